@@ -1,0 +1,35 @@
+// The state that the header and data translation share for one table file.
+#ifndef QUORJET_HEADER_CONVERSION_STATE_H_
+#define QUORJET_HEADER_CONVERSION_STATE_H_
+
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace quorjet {
+
+struct ConversionState {
+  // The last line the keyword loop itself read; lines read by a handler
+  // never change it.
+  std::string CurrentLine;
+  // Position of the first "=" in CurrentLine, 0 when there is none.
+  Index EqualsPos = 0;
+  Index LineLength = 0;
+  // The key before the first "=", blanks stripped.
+  std::string KeyText;
+  // Keyword and argument of the last line that held an "=".
+  std::string Keyword;
+  std::string Argument;
+  // Lines read from the table file during the header, by the loop and by
+  // the handlers alike.
+  Index LineCounter = 0;
+  // Number of registered variable names; VarNames[0] to VarNames[NVar - 1]
+  // are the registered ones.
+  Index NVar = 0;
+  std::vector<std::string> VarNames;
+};
+
+}  // namespace quorjet
+
+#endif  // QUORJET_HEADER_CONVERSION_STATE_H_

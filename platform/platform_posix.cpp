@@ -1,0 +1,184 @@
+// The POSIX backend of the platform seam. Only this file sees file
+// descriptors and errno; interrupted calls and partial writes end here.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+
+namespace quorjet {
+namespace {
+
+// The one place where errno becomes a fault code.
+int FaultCode(int error) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return kFileAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    default:
+      return error;
+  }
+}
+
+[[noreturn]] void Fail(IoOperation operation) {
+  throw IoError(operation, FaultCode(errno));
+}
+
+// Writes all bytes to `fd`, resuming after interruptions and partial writes.
+void WriteAll(int fd, const char* data, std::size_t size, IoOperation operation) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(operation);
+    }
+    if (written == 0) throw IoError(operation, kDiskFull);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) Fail(IoOperation::kRead);
+    }
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    WriteAll(fd_, data, size, IoOperation::kWrite);
+  }
+
+  void Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    // POSIX leaves the descriptor closed even when close reports an error,
+    // so retrying on EINTR could close someone else's descriptor.
+    if (::close(fd) != 0 && errno != EINTR) Fail(IoOperation::kClose);
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixSearch : public DirectorySearch {
+ public:
+  PosixSearch(DIR* dir, std::string pattern) : dir_(dir), pattern_(std::move(pattern)) {}
+  ~PosixSearch() override { ::closedir(dir_); }
+
+  bool Next(std::string* name) override {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) {
+        if (errno != 0) Fail(IoOperation::kSearch);
+        return false;
+      }
+      if (::fnmatch(pattern_.c_str(), entry->d_name, FNM_CASEFOLD) == 0) {
+        *name = entry->d_name;
+        return true;
+      }
+    }
+  }
+
+ private:
+  DIR* dir_;
+  std::string pattern_;
+};
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform() {
+    // A closed pipe on standard output must surface as a failed write, not
+    // end the process silently.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+
+  std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
+    DIR* dir = ::opendir(".");
+    if (dir == nullptr) Fail(IoOperation::kSearch);
+    return std::make_unique<PosixSearch>(dir, pattern);
+  }
+
+  std::unique_ptr<File> OpenForReading(const std::string& name) override {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(IoOperation::kOpenForReading);
+    auto file = std::make_unique<PosixFile>(fd);
+    // Reading a directory would fail only at the first read; refuse it at
+    // the open, as the system's own file service does on Windows.
+    struct stat info;
+    if (::fstat(fd, &info) != 0) Fail(IoOperation::kOpenForReading);
+    if (S_ISDIR(info.st_mode)) throw IoError(IoOperation::kOpenForReading, kFileAccessDenied);
+    return file;
+  }
+
+  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail(IoOperation::kCreateForWriting);
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  void WriteConsole(std::string_view text) override {
+    WriteAll(STDOUT_FILENO, text.data(), text.size(), IoOperation::kConsoleWrite);
+  }
+
+  void ReadConsoleLine() override {
+    for (;;) {
+      char byte;
+      ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+      if (got == 0) return;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        // No standard input at all: there is nobody to wait for.
+        if (errno == EBADF) return;
+        Fail(IoOperation::kConsoleRead);
+      }
+      if (byte == '\r' || byte == '\n') return;
+    }
+  }
+
+  std::string ProgramName() override {
+    char path[4096];
+    ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+    if (size <= 0) return "quorjet";
+    std::string name(path, static_cast<std::size_t>(size));
+    return name.substr(name.rfind('/') + 1);
+  }
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace quorjet

@@ -1,0 +1,273 @@
+// Whole runs: the built program in a fresh folder, and the per-file cycle
+// in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "batch/batch.h"
+#include "tests/test_util.h"
+
+namespace quorjet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPreamble = Lines({
+    "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ ",
+    "var VAR = new Array(10); ",
+    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } ",
+    "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } ",
+    "/***************************************************************/ ",
+});
+
+const std::string kRoadTable = Lines({
+    "CHARSET=\"ANSI\";",
+    "LAST-UPDATE=\"2001\";",
+    "DECIMALS=0;",
+    "STUB=\"region\";",
+    "HEADING=\"sex\";",
+    "VALUES(\"region\")=\"North\",\"South\";",
+    "VALUES(\"sex\")=\"men\",\"women\";",
+    "CODES(\"region\")=\"01\",\"02\";",
+    "ELIMINATION(\"sex\")=YES;",
+    "NOTE=\"first part \"",
+    "\"second part\";",
+    "TIMEVAL(\"year\")=\"2000\",\"2001\";",
+    "DATA=",
+    "10 20",
+    "30 40;",
+});
+
+const std::string kRoadScript = kPreamble + Lines({
+                                                "CHARSET=\"ANSI\";",
+                                                "LAST_UPDATE=\"2001\";",
+                                                "DECIMALS=\"0\";",
+                                                "VAR[0].NAME=\"region\";",
+                                                "VAR[1].NAME=\"sex\";",
+                                                "VAR[0].VALUES=[\"North\",\"South\"];",
+                                                "VAR[1].VALUES=[\"men\",\"women\"];",
+                                                "VAR[0].CODES=[\"01\",\"02\"];",
+                                                "VAR[1].ELIMINATION=\"YES\";",
+                                                "NOTE=\"first part \"",
+                                                "+\"second part\";",
+                                                "TIMEVAL='\"2000\",\"2001\"';",
+                                                "NVAR=2;",
+                                                "DATA=[",
+                                                "10,20",
+                                                ",30,40",
+                                                "];",
+                                            });
+
+const std::string kSmallTable = "DATA=1 2;\r\n";
+const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
+
+std::string Failure(const char* spot, const char* text) {
+  return std::string("Exception EInOutError in module quorjet at ") + spot + ".\n" + text + ".\r\n";
+}
+
+// The names of the "IN: " lines, in console order.
+std::vector<std::string> NamesOnConsole(const std::string& console) {
+  std::vector<std::string> names;
+  for (std::size_t pos = 0; (pos = console.find("IN: ", pos)) != std::string::npos;) {
+    std::size_t end = console.find("\r\n", pos);
+    names.push_back(console.substr(pos + 4, end - pos - 4));
+    pos = end;
+  }
+  return names;
+}
+
+TEST(BatchRunTest, ConvertsTheRoadTableByteForByte) {
+  TempDir dir;
+  dir.Write("road.qb", kRoadTable);
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: road.qb\r\nNfiles: 1 Press Enter\r\n");
+  EXPECT_EQ(dir.Read("road.qb.js"), kRoadScript);
+}
+
+TEST(BatchRunTest, MatchesQbFilesOfAnyCaseAndReplacesOldScripts) {
+  TempDir dir;
+  for (const char* name : {"a.qb", "B.QB", "c.Qb", ".hidden.qb", "with blank.qb"}) dir.Write(name, kSmallTable);
+  dir.Write("a.qb.js", "old script, longer than the new one" + std::string(4000, '.'));
+  dir.Write("x.qb.js", "a script without its table");
+  dir.Write("a.qbx", kSmallTable);
+  dir.Write("notes.txt", kSmallTable);
+  fs::permissions(dir.path() / "c.Qb", fs::perms::owner_read);
+
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> names = NamesOnConsole(run.console);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"a.qb", "B.QB", "c.Qb", ".hidden.qb", "with blank.qb"}));
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(run.console.substr(run.console.size() - 23), "Nfiles: 5 Press Enter\r\n");
+  for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
+  EXPECT_EQ(dir.Read("x.qb.js"), "a script without its table");
+  for (const char* absent : {"x.qb.js.js", "a.qbx.js", "notes.txt.js"}) EXPECT_FALSE(fs::exists(dir.path() / absent));
+}
+
+TEST(BatchRunTest, AnEmptyFolderStillReportsAndWaits) {
+  TempDir dir;
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(BatchRunTest, ArgumentsAreIgnored) {
+  TempDir dir;
+  dir.Write("road.qb", kRoadTable);
+  RunResult run = RunQuorjet(dir.path(), {.arguments = {"--help", "-v", "other.qb", "/"}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: road.qb\r\nNfiles: 1 Press Enter\r\n");
+  EXPECT_EQ(dir.Read("road.qb.js"), kRoadScript);
+}
+
+TEST(BatchRunTest, TheWaitEndsAtEnterWhileTheInputStaysOpen) {
+  for (const char* enter : {"\n", "\r\n", "\r", "typed text\n"}) {
+    TempDir dir;
+    RunResult run = RunQuorjet(dir.path(), {.input = enter, .keep_input_open = true});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n");
+  }
+}
+
+// Checks the console of a failed run: the "IN: " lines, then `message`; the
+// failing file named last; every file named before it converted completely.
+void ExpectFailure(const TempDir& dir, const RunResult& run, const std::string& failing,
+                   const std::string& message) {
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> names = NamesOnConsole(run.console);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), failing);
+  std::string lines;
+  for (const std::string& name : names) lines += "IN: " + name + "\r\n";
+  EXPECT_EQ(run.console, lines + message);
+  names.pop_back();
+  for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
+}
+
+TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
+  {
+    TempDir dir;
+    for (const char* name : {"a.qb", "b.qb", "c.qb"}) dir.Write(name, kSmallTable);
+    fs::create_directory(dir.path() / "d.qb");
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "d.qb", Failure("00000002", "File access denied"));
+    EXPECT_FALSE(fs::exists(dir.path() / "d.qb.js"));
+  }
+  {
+    TempDir dir;
+    for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
+    fs::create_directory(dir.path() / "x.qb.js");
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "x.qb", Failure("00000003", "File access denied"));
+  }
+  {
+    TempDir dir;
+    for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
+    fs::create_symlink("/dev/full", dir.path() / "x.qb.js");
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
+  }
+}
+
+TEST(BatchRunTest, AClosedConsoleIsAFailureNotASignal) {
+  TempDir dir;
+  dir.Write("a.qb", kSmallTable);
+  RunResult run = RunQuorjet(dir.path(), {.close_console = true});
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST(FailureMessageTest, NamesTheSpotAndTheFault) {
+  struct {
+    IoOperation operation;
+    int code;
+    const char* message;
+  } cases[] = {
+      {IoOperation::kOpenForReading, 2, "at 00000002.\nFile not found.\r\n"},
+      {IoOperation::kOpenForReading, 3, "at 00000002.\nInvalid filename.\r\n"},
+      {IoOperation::kCreateForWriting, 4, "at 00000003.\nToo many open files.\r\n"},
+      {IoOperation::kCreateForWriting, 5, "at 00000003.\nFile access denied.\r\n"},
+      {IoOperation::kRead, 100, "at 00000004.\nRead beyond end of file.\r\n"},
+      {IoOperation::kWrite, 101, "at 00000005.\nDisk full.\r\n"},
+      {IoOperation::kClose, 106, "at 00000006.\nInvalid numeric input.\r\n"},
+      {IoOperation::kConsoleWrite, 32, "at 00000007.\nI/O error 32.\r\n"},
+      {IoOperation::kConsoleRead, 1450, "at 00000008.\nI/O error 1450.\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureMessage("quorjet.exe", IoError(c.operation, c.code)),
+              std::string("Exception EInOutError in module quorjet.exe ") + c.message);
+  }
+}
+
+// Table files and scripts in memory, searched in the order given.
+class MemoryPlatform : public Platform {
+ public:
+  explicit MemoryPlatform(std::vector<std::pair<std::string, std::string>> tables) : tables_(std::move(tables)) {}
+
+  std::unique_ptr<DirectorySearch> Search(const std::string&) override {
+    struct Entries : DirectorySearch {
+      std::vector<std::pair<std::string, std::string>>* tables;
+      std::size_t next = 0;
+      bool Next(std::string* name) override {
+        if (next == tables->size()) return false;
+        *name = (*tables)[next++].first;
+        return true;
+      }
+    };
+    auto entries = std::make_unique<Entries>();
+    entries->tables = &tables_;
+    return entries;
+  }
+  std::unique_ptr<File> OpenForReading(const std::string& name) override {
+    for (const auto& [table, content] : tables_) {
+      if (table == name) return std::make_unique<MemoryFile>(content);
+    }
+    throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+  }
+  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
+    struct Script : MemoryFile {
+      std::string* target;
+      void Close() override { *target = written(); }
+    };
+    auto script = std::make_unique<Script>();
+    script->target = &scripts[name];
+    return script;
+  }
+  void WriteConsole(std::string_view text) override { console += text; }
+  void ReadConsoleLine() override {}
+  std::string ProgramName() override { return "quorjet"; }
+
+  std::map<std::string, std::string> scripts;
+  std::string console;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> tables_;
+};
+
+TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
+  // A first line without "=" is skipped, whether or not the file before
+  // ended its header with DATA.
+  const std::string second = "x 1\r\nDATA=\r\n3 4;";
+  const std::string alone = kPreamble + Lines({"NVAR=0;", "DATA=[", "3,4", "];"});
+  MemoryPlatform platform({{"first.qb", "STUB=\"a\",\"b\";\r\nDATA=1 2;"}, {"second.qb", second}});
+  EXPECT_EQ(RunBatch(platform), 0);
+  EXPECT_EQ(platform.scripts["second.qb.js"], alone);
+  EXPECT_EQ(platform.console, "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
+}
+
+TEST(ConvertFileTest, ARunStopsAfter10001Files) {
+  std::vector<std::pair<std::string, std::string>> tables;
+  for (int i = 0; i < 10003; ++i) tables.emplace_back("t" + std::to_string(i) + ".qb", "");
+  MemoryPlatform platform(tables);
+  EXPECT_EQ(RunBatch(platform), 0);
+  EXPECT_EQ(platform.scripts.size(), 10001u);
+  EXPECT_EQ(platform.scripts.count("t10000.qb.js"), 1u);
+  EXPECT_EQ(platform.console.substr(platform.console.size() - 27), "Nfiles: 10001 Press Enter\r\n");
+}
+
+}  // namespace
+}  // namespace quorjet

@@ -1,0 +1,110 @@
+// The line reader's endings and end of input, and the buffered writer.
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+#include "text/reader.h"
+#include "text/writer.h"
+
+namespace quorjet {
+namespace {
+
+using namespace std::string_literals;
+
+// Every line up to the end of input, read with the given buffer and chunk
+// sizes, followed by "|end" when AtEndOfInput agrees that the input is done.
+std::vector<std::string> ReadAll(const std::string& content, std::size_t buffer, std::size_t chunk) {
+  MemoryFile file(content, chunk);
+  LineReader reader(file, buffer);
+  std::vector<std::string> lines;
+  while (!reader.AtEndOfInput()) lines.emplace_back(reader.ReadLine());
+  // At the end every further call gives empty text.
+  for (int i = 0; i < 3; ++i) lines.emplace_back(reader.ReadLine());
+  return lines;
+}
+
+TEST(LineReaderTest, LineEndings) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;  // before end of input
+  } cases[] = {
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR CR LF", "abc\r\r\ndef", {"abc", "", "def"}},
+      {"bare LF stays inside", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"LF CR", "a\n\rb", {"a\n", "b"}},
+      {"Ctrl-Z ends input", "a\r\nb\x1a" "c\r\nd", {"a", "b"}},
+      {"Ctrl-Z after CR", "a\r\x1a\n", {"a"}},
+      {"Ctrl-Z first", "\x1a" "abc", {}},
+      {"no final line end", "x", {"x"}},
+      {"blank lines at the end", "x\r\n\r\n\r\n", {"x", "", ""}},
+      {"empty", "", {}},
+      {"NUL is a byte", "a\0b\r"s, {"a\0b"s}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = c.lines;
+    expected.insert(expected.end(), 3, "");
+    for (std::size_t buffer : {LineReader::kDefaultBufferSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{1000}}) {
+        EXPECT_EQ(ReadAll(c.content, buffer, chunk), expected)
+            << c.name << ", buffer " << buffer << ", chunk " << chunk;
+      }
+    }
+  }
+}
+
+TEST(LineReaderTest, AtEndOfInputSkipsNothing) {
+  MemoryFile file("a\r\n\r\nb\x1a" "zzz");
+  LineReader reader(file, 2);
+  EXPECT_EQ(reader.ReadLine(), "a");
+  EXPECT_FALSE(reader.AtEndOfInput());
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_FALSE(reader.AtEndOfInput());
+  EXPECT_EQ(reader.ReadLine(), "b");
+  EXPECT_TRUE(reader.AtEndOfInput());
+}
+
+TEST(LineReaderTest, LongLinesAcrossManyBuffers) {
+  std::string long_line(100000, 'x');
+  std::string content = long_line + "\r\n" + long_line + "\n" + long_line;
+  for (std::size_t buffer : {std::size_t{7}, std::size_t{4096}, std::size_t{100000}, std::size_t{100001}}) {
+    MemoryFile file(content, 3333);
+    LineReader reader(file, buffer);
+    EXPECT_EQ(reader.ReadLine(), long_line) << buffer;
+    EXPECT_EQ(reader.ReadLine(), long_line + "\n" + long_line) << buffer;
+    EXPECT_TRUE(reader.AtEndOfInput());
+  }
+}
+
+TEST(LineWriterTest, BytesArriveInOrderWhateverTheBufferSize) {
+  std::string big(1000, 'b');
+  for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{999}, std::size_t{1000},
+                             std::size_t{4096}}) {
+    MemoryFile file;
+    LineWriter writer(file, buffer);
+    writer.WriteText("ab");
+    writer.WriteLine("cde");
+    writer.WriteLine(big);
+    writer.WriteText("");
+    writer.WriteLine("");
+    writer.Close();
+    EXPECT_EQ(file.written(), "abcde\r\n" + big + "\r\n\r\n") << buffer;
+    EXPECT_TRUE(file.closed());
+  }
+}
+
+TEST(LineWriterTest, HeldBackBytesReachTheFileOnlyWhenFlushed) {
+  MemoryFile file;
+  {
+    LineWriter writer(file, 8);
+    writer.WriteLine("12345");  // 7 bytes: held back
+    writer.WriteLine("67");     // fills the buffer: the first 8 bytes go out
+    EXPECT_EQ(file.written(), "12345\r\n6");
+  }
+  // Destroying the writer flushes nothing: a failed script stays cut off.
+  EXPECT_EQ(file.written(), "12345\r\n6");
+  EXPECT_FALSE(file.closed());
+}
+
+}  // namespace
+}  // namespace quorjet

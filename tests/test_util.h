@@ -1,0 +1,84 @@
+// Shared test fixtures: files in memory, the translation of one table in
+// memory, a scoped temporary folder and a launcher for the built program.
+#ifndef QUORJET_TESTS_TEST_UTIL_H_
+#define QUORJET_TESTS_TEST_UTIL_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "header/conversion_state.h"
+#include "platform/platform.h"
+
+namespace quorjet {
+
+// A file in memory: reads hand out at most `chunk` bytes at a time, writes
+// are collected.
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
+      : content_(std::move(content)), chunk_(chunk) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+  void Write(const char* data, std::size_t size) override { written_.append(data, size); }
+  void Close() override { closed_ = true; }
+
+  const std::string& written() const { return written_; }
+  bool closed() const { return closed_; }
+
+ private:
+  std::string content_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  std::string written_;
+  bool closed_ = false;
+};
+
+// The script statements that the header and data translation write for
+// `table` (everything after the preamble), with one-byte and odd-sized
+// buffers checked to give the same bytes. `state` receives the final state.
+std::string Translate(std::string_view table, ConversionState* state = nullptr);
+
+// Lines joined with CR LF, each one ended.
+std::string Lines(const std::vector<std::string>& lines);
+
+// A fresh folder below the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, std::string_view content) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int exit_code;
+  std::string console;
+};
+
+struct RunOptions {
+  // What the pipe on standard input holds.
+  std::string input{};
+  // Keeps the pipe open until the program has ended, so that only the bytes
+  // of `input` can end its wait.
+  bool keep_input_open = false;
+  // Closes the console pipe before the program writes to it.
+  bool close_console = false;
+  std::vector<std::string> arguments{};
+};
+
+// Runs the built quorjet in `folder`.
+RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options = {});
+
+}  // namespace quorjet
+
+#endif  // QUORJET_TESTS_TEST_UTIL_H_

@@ -1,0 +1,60 @@
+// Buffered output to a script file. Every line ends with CR LF. Bytes still
+// in the buffer reach the file only through Flush or Close: when a run fails,
+// what was held back stays unwritten.
+#ifndef QUORJET_TEXT_WRITER_H_
+#define QUORJET_TEXT_WRITER_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace quorjet {
+
+class LineWriter {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+
+  // Writes to `file`, which must outlive the writer. Write failures throw
+  // IoError from the call that passed the bytes on to the file.
+  explicit LineWriter(File& file, std::size_t buffer_size = kDefaultBufferSize);
+
+  void WriteText(std::string_view text) {
+    if (text.size() <= capacity_ - used_) {
+      // An empty view may carry no pointer, which memcpy must not see.
+      if (text.empty()) return;
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      WriteLarge(text);
+    }
+  }
+
+  void WriteLine(std::string_view text) {
+    WriteText(text);
+    WriteText("\r\n");
+  }
+
+  // Passes the buffered bytes on to the file.
+  void Flush();
+
+  // Flushes, then closes the file.
+  void Close();
+
+ private:
+  // The slow path of WriteText: fills and flushes the buffer; a text larger
+  // than the buffer goes straight to the file.
+  void WriteLarge(std::string_view text);
+
+  File& file_;
+  std::size_t capacity_;
+  // Left uninitialised: a small file touches only the start of it.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace quorjet
+
+#endif  // QUORJET_TEXT_WRITER_H_
