@@ -64,7 +64,7 @@ const std::string kSmallTable = "DATA=1 2;\r\n";
 const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
 
 std::string Failure(const char* spot, const char* text) {
-  return std::string("Exception EInOutError in module quorjet at ") + spot + ".\n" + text + ".\r\n";
+  return "Exception EInOutError in module " + ProgramName() + " at " + spot + ".\n" + text + ".\r\n";
 }
 
 // The names of the "IN: " lines, in console order.
@@ -90,6 +90,7 @@ TEST(BatchRunTest, ConvertsTheRoadTableByteForByte) {
 TEST(BatchRunTest, MatchesQbFilesOfAnyCaseAndReplacesOldScripts) {
   TempDir dir;
   for (const char* name : {"a.qb", "B.QB", "c.Qb", ".hidden.qb", "with blank.qb"}) dir.Write(name, kSmallTable);
+  MarkHidden(dir.path() / ".hidden.qb");
   dir.Write("a.qb.js", "old script, longer than the new one" + std::string(4000, '.'));
   dir.Write("x.qb.js", "a script without its table");
   dir.Write("a.qbx", kSmallTable);
@@ -106,6 +107,8 @@ TEST(BatchRunTest, MatchesQbFilesOfAnyCaseAndReplacesOldScripts) {
   for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
   EXPECT_EQ(dir.Read("x.qb.js"), "a script without its table");
   for (const char* absent : {"x.qb.js.js", "a.qbx.js", "notes.txt.js"}) EXPECT_FALSE(fs::exists(dir.path() / absent));
+  // Windows cannot remove a read-only file.
+  fs::permissions(dir.path() / "c.Qb", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(BatchRunTest, AnEmptyFolderStillReportsAndWaits) {
@@ -165,13 +168,18 @@ TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
     RunResult run = RunQuorjet(dir.path());
     ExpectFailure(dir, run, "x.qb", Failure("00000003", "File access denied"));
   }
-  {
-    TempDir dir;
-    for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
-    fs::create_symlink("/dev/full", dir.path() / "x.qb.js");
-    RunResult run = RunQuorjet(dir.path());
-    ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
+}
+
+TEST(BatchRunTest, AFullDiskEndsTheRun) {
+  if (kWindowsHost) {
+    GTEST_SKIP() << "Windows has no device that fails every write; the in-memory runs with failing writes "
+                    "cover this path there";
   }
+  TempDir dir;
+  for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
+  fs::create_symlink("/dev/full", dir.path() / "x.qb.js");
+  RunResult run = RunQuorjet(dir.path());
+  ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
 }
 
 TEST(BatchRunTest, AClosedConsoleIsAFailureNotASignal) {
@@ -261,11 +269,11 @@ TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
 
 TEST(ConvertFileTest, ARunStopsAfter10001Files) {
   std::vector<std::pair<std::string, std::string>> tables;
-  for (int i = 0; i < 10003; ++i) tables.emplace_back("t" + std::to_string(i) + ".qb", "");
+  for (int i = 0; i < 10003; ++i) tables.emplace_back(std::to_string(i) + ".qb", "");
   MemoryPlatform platform(tables);
   EXPECT_EQ(RunBatch(platform), 0);
   EXPECT_EQ(platform.scripts.size(), 10001u);
-  EXPECT_EQ(platform.scripts.count("t10000.qb.js"), 1u);
+  EXPECT_EQ(platform.scripts.count("10000.qb.js"), 1u);
   EXPECT_EQ(platform.console.substr(platform.console.size() - 27), "Nfiles: 10001 Press Enter\r\n");
 }
 

@@ -14,7 +14,10 @@
 #include "text/reader.h"
 #include "text/writer.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,12 +98,97 @@ std::string TempDir::Read(const std::string& name) const {
   return content.str();
 }
 
-#ifndef _WIN32
+std::string ProgramName() { return QUORJET_EXE_NAME; }
+
+#ifdef _WIN32
+const bool kWindowsHost = true;
+
+namespace {
+
+// The built program lies next to the test binary.
+std::string ProgramPath() {
+  char path[MAX_PATH];
+  std::string own(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  return own.substr(0, own.find_last_of("\\/") + 1) + QUORJET_EXE_NAME;
+}
+
+}  // namespace
+
+void MarkHidden(const std::filesystem::path& file) {
+  if (!SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_HIDDEN)) ADD_FAILURE() << "SetFileAttributes";
+}
+
+RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write;
+  if (!CreatePipe(&in_read, &in_write, &inherit, 0) || !CreatePipe(&out_read, &out_write, &inherit, 0)) {
+    ADD_FAILURE() << "CreatePipe: " << GetLastError();
+  }
+  // The child inherits only its own ends of the pipes.
+  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+
+  std::string program = ProgramPath();
+  std::string command = "\"" + program + "\"";
+  for (const std::string& arg : options.arguments) command += " \"" + arg + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::string directory = folder.string();
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
+                      &startup, &process)) {
+    ADD_FAILURE() << "CreateProcess " << program << ": " << GetLastError();
+    return {-1, {}};
+  }
+  CloseHandle(in_read);
+  CloseHandle(out_write);
+  if (options.close_console) CloseHandle(out_read);
+  DWORD written;
+  if (!options.input.empty()) WriteFile(in_write, options.input.data(), options.input.size(), &written, nullptr);
+  if (!options.keep_input_open) CloseHandle(in_write);
+
+  RunResult result{-1, {}};
+  if (!options.close_console) {
+    char buffer[65536];
+    DWORD got;
+    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0) result.console.append(buffer, got);
+    CloseHandle(out_read);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exit_code = static_cast<int>(code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (options.keep_input_open) CloseHandle(in_write);
+  return result;
+}
+#else
+const bool kWindowsHost = false;
+
+namespace {
+
+// The built program lies next to the test binary.
+std::string ProgramPath() {
+  std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe");
+  return (own.parent_path() / QUORJET_EXE_NAME).string();
+}
+
+}  // namespace
+
+void MarkHidden(const std::filesystem::path&) {
+  // A name that begins with a dot is all that hides a file here.
+}
+
 RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options) {
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  std::vector<std::string> argv_text = {QUORJET_EXE};
+  std::vector<std::string> argv_text = {ProgramPath()};
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());

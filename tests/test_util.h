@@ -76,6 +76,15 @@ struct RunOptions {
   std::vector<std::string> arguments{};
 };
 
+// Whether the tests run on Windows, where some failures cannot be had.
+extern const bool kWindowsHost;
+
+// The built program's file name, as its failure message names it.
+std::string ProgramName();
+
+// Gives `file` the system's hidden mark, where it has one.
+void MarkHidden(const std::filesystem::path& file);
+
 // Runs the built quorjet in `folder`.
 RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options = {});
 
