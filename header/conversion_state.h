@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "text/line_buffer.h"
 #include "text/text.h"
 
 namespace quorjet {
@@ -12,7 +13,7 @@ namespace quorjet {
 struct ConversionState {
   // The last line the keyword loop itself read; lines read by a handler
   // never change it.
-  std::string CurrentLine;
+  LineBuffer CurrentLine;
   // Position of the first "=" in CurrentLine, 0 when there is none.
   Index EqualsPos = 0;
   Index LineLength = 0;

@@ -37,8 +37,19 @@ void WriteScalar(LineReader& in, LineWriter& out, ConversionState& state);
 // TIMEVAL: the rest of its line, less the last byte, in single quotes.
 void WriteTimeval(LineWriter& out, const ConversionState& state);
 
-// One line of a scalar value as a double-quoted string piece.
-std::string QuoteValue(std::string_view s);
+// One line of a scalar value as a double-quoted string piece: `open`, then
+// `body`, a view of the line itself, then `close`. Nothing is copied, so a
+// value line of any length is held only once.
+struct QuotedValue {
+  std::string_view open;
+  std::string_view body;
+  std::string_view close;
+
+  std::size_t size() const { return open.size() + body.size() + close.size(); }
+  bool EndsWithSemicolon() const;
+};
+
+QuotedValue QuoteValue(std::string_view s);
 
 }  // namespace quorjet
 

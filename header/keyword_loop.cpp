@@ -42,7 +42,7 @@ void Dispatch(LineReader& in, LineWriter& out, ConversionState& state) {
 
 void TranslateHeader(LineReader& in, LineWriter& out, ConversionState& state) {
   for (;;) {
-    state.CurrentLine = in.ReadLine();
+    in.ReadLine(state.CurrentLine);
     ++state.LineCounter;
     state.EqualsPos = PositionOf("=", state.CurrentLine);
     state.LineLength = Length(state.CurrentLine);

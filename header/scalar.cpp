@@ -7,23 +7,36 @@ namespace {
 
 constexpr Index kHeaderLineLimit = 1000;
 
-bool EndsWithSemicolon(std::string_view s) { return !s.empty() && s.back() == ';'; }
+void WritePiece(LineWriter& out, std::string_view prefix, const QuotedValue& piece) {
+  out.WriteText(prefix);
+  out.WriteText(piece.open);
+  out.WriteText(piece.body);
+  out.WriteLine(piece.close);
+}
 
 }  // namespace
 
-std::string QuoteValue(std::string_view s) {
+bool QuotedValue::EndsWithSemicolon() const {
+  for (std::string_view part : {close, body, open}) {
+    if (!part.empty()) return part.back() == ';';
+  }
+  return false;
+}
+
+QuotedValue QuoteValue(std::string_view s) {
   s = StripBlanks(s);
   if (s.empty() || s == "\"") return {};
-  if (s == ";" || s == "\";") return ";";
-  std::string quoted;
-  quoted.reserve(s.size() + 3);
-  if (s.front() != '"') quoted += '"';
-  quoted += s;
-  std::size_t n = quoted.size();
-  // A closing quote goes in before a final semicolon.
-  if (quoted[n - 1] == ';' && quoted[n - 2] != '"') quoted.insert(n - 1, 1, '"');
-  char last = quoted.back();
-  if (last != ';' && last != '"') quoted += '"';
+  if (s == ";" || s == "\";") return {{}, ";", {}};
+  QuotedValue quoted{s.front() == '"' ? "" : "\"", s, {}};
+  // The byte before a final ";" once the opening quote is in place.
+  char before_last = s.size() >= 2 ? s[s.size() - 2] : quoted.open.back();
+  if (s.back() == ';' && before_last != '"') {
+    // A closing quote goes in before the semicolon.
+    quoted.body.remove_suffix(1);
+    quoted.close = "\";";
+  } else if (s.back() != ';' && s.back() != '"') {
+    quoted.close = "\"";
+  }
   return quoted;
 }
 
@@ -38,20 +51,19 @@ void WriteScalar(LineReader& in, LineWriter& out, ConversionState& state) {
   // on the keyword line, the first piece joins the target's line.
   std::string_view prefix;
   if (!value.empty()) {
-    std::string first = QuoteValue(value);
-    out.WriteLine(first);
+    QuotedValue first = QuoteValue(value);
+    WritePiece(out, {}, first);
     prefix = "+";
-    if (EndsWithSemicolon(first)) return;
+    if (first.EndsWithSemicolon()) return;
   }
   for (;;) {
-    std::string piece = QuoteValue(in.ReadLine());
+    QuotedValue piece = QuoteValue(in.ReadLine());
     ++state.LineCounter;
     // An empty piece or a lone ";" continues nothing.
     if (piece.size() <= 1) prefix = {};
-    out.WriteText(prefix);
-    out.WriteLine(piece);
+    WritePiece(out, prefix, piece);
     prefix = "+";
-    if (EndsWithSemicolon(piece) || state.LineCounter > kHeaderLineLimit) return;
+    if (piece.EndsWithSemicolon() || state.LineCounter > kHeaderLineLimit) return;
   }
 }
 

@@ -158,7 +158,13 @@ TEST(ScalarTest, QuoteValue) {
       {"\"", ""},          {";", ";"},          {"\";", ";"},             {"", ""},
       {" \t ", ""},        {"\"\"", "\"\""},    {"x;;", "\"x;\";"},      {"\"x;", "\"x\";"},
   };
-  for (const auto& c : cases) EXPECT_EQ(QuoteValue(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    QuotedValue quoted = QuoteValue(c.in);
+    std::string text = std::string(quoted.open) + std::string(quoted.body) + std::string(quoted.close);
+    EXPECT_EQ(text, c.out) << c.in;
+    EXPECT_EQ(quoted.size(), text.size()) << c.in;
+    EXPECT_EQ(quoted.EndsWithSemicolon(), !text.empty() && text.back() == ';') << c.in;
+  }
 }
 
 TEST(ScalarTest, WriteScalar) {

@@ -61,7 +61,7 @@ std::string Translate(std::string_view table, ConversionState* state) {
     EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, &other), script)
         << "chunk " << sizes.chunk << ", reader " << sizes.reader << ", writer " << sizes.writer;
   }
-  if (state != nullptr) *state = final_state;
+  if (state != nullptr) *state = std::move(final_state);
   return script;
 }
 

@@ -31,14 +31,14 @@ bool LineReader::Fill() {
 }
 
 std::string_view LineReader::ReadLine() {
-  line_.clear();
+  line_.Clear();
   bool in_line = false;  // part of the line is already in line_
   while (Fill()) {
     const char* start = buffer_.get() + pos_;
     std::size_t available = end_ - pos_;
     const char* cr = static_cast<const char*>(std::memchr(start, '\r', available));
     if (cr == nullptr) {
-      line_.append(start, available);
+      line_.Append({start, available});
       in_line = true;
       pos_ = end_;
       continue;
@@ -48,15 +48,24 @@ std::string_view LineReader::ReadLine() {
     // Looking for the LF after a CR at the buffer's edge refills the buffer,
     // so the line must be moved out of it first.
     if (pos_ == end_ && !in_line) {
-      line_.append(start, size);
+      line_.Append({start, size});
       in_line = true;
     } else if (in_line) {
-      line_.append(start, size);
+      line_.Append({start, size});
     }
     if (Fill() && buffer_[pos_] == '\n') ++pos_;
     return in_line ? std::string_view(line_) : std::string_view(start, size);
   }
   return line_;
+}
+
+void LineReader::ReadLine(LineBuffer& line) {
+  std::string_view read = ReadLine();
+  if (read.data() == line_.data()) {
+    line.Swap(line_);
+  } else {
+    line.Assign(read);
+  }
 }
 
 bool LineReader::AtEndOfInput() { return !Fill(); }

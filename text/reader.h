@@ -4,17 +4,17 @@
 #define QUORJET_TEXT_READER_H_
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <memory>
 
 #include "platform/platform.h"
+#include "text/line_buffer.h"
 
 namespace quorjet {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
 
   // Reads from `file`, which must outlive the reader. Read failures throw
   // IoError from the call that needed the bytes.
@@ -23,6 +23,10 @@ class LineReader {
   // The next line, without its CR or CR LF; empty text at the end of input,
   // on every call. The view stays valid until the next call on this reader.
   std::string_view ReadLine();
+
+  // The same, stored in `line`, which keeps it across further calls. A long
+  // line moves there without being copied.
+  void ReadLine(LineBuffer& line);
 
   // True when no byte remains before the end of input. Skips nothing.
   bool AtEndOfInput();
@@ -40,7 +44,7 @@ class LineReader {
   // Set at the physical end of the file or at a Ctrl-Z: nothing more is read.
   bool exhausted_ = false;
   // Holds a line that does not lie whole in the buffer.
-  std::string line_;
+  LineBuffer line_;
 };
 
 }  // namespace quorjet

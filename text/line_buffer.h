@@ -1,0 +1,51 @@
+// Storage for one line of text that may be of any length.
+#ifndef QUORJET_TEXT_LINE_BUFFER_H_
+#define QUORJET_TEXT_LINE_BUFFER_H_
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace quorjet {
+
+// A growable byte buffer. It grows with realloc, which moves a large block
+// by remapping it rather than copying it, so that a line of hundreds of
+// megabytes is held once, even while it grows. Throws std::bad_alloc when
+// memory runs out.
+class LineBuffer {
+ public:
+  LineBuffer() = default;
+  ~LineBuffer();
+  LineBuffer(LineBuffer&& other) noexcept { Swap(other); }
+  LineBuffer& operator=(LineBuffer&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  void Append(std::string_view text);
+  void Assign(std::string_view text) {
+    size_ = 0;
+    Append(text);
+  }
+  void Clear() { size_ = 0; }
+  void Swap(LineBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  operator std::string_view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quorjet
+
+#endif  // QUORJET_TEXT_LINE_BUFFER_H_
