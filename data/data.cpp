@@ -8,25 +8,24 @@ void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state
   out.WriteLine("DATA=[");
   Index written = 0;
 
-  // Reused for every line, so that long data blocks allocate nothing.
-  std::string line(StripBlanks(CopyRange(state.CurrentLine, state.EqualsPos + 1, state.LineLength)));
-  ReplaceWithComma(line, ' ');
   // The first piece keeps a final ";" and is dropped when it has a single
-  // character.
-  if (line.size() >= 2) {
-    out.WriteLine(line);
+  // character. Replacing blanks with commas keeps every length.
+  std::string_view first = StripBlanks(CopyRange(state.CurrentLine, state.EqualsPos + 1, state.LineLength));
+  if (first.size() >= 2) {
+    ReplaceWithComma(out, first, ' ');
+    out.WriteLine({});
     written = 1;
   }
 
   while (!in.AtEndOfInput()) {
-    line.assign(StripBlanks(in.ReadLine()));
-    ReplaceWithComma(line, ' ');
+    std::string_view line = StripBlanks(in.ReadLine());
     // The comma test measures the line before its ";" is dropped.
     bool comma = written > 0 && line.size() > 1;
-    if (!line.empty() && line.back() == ';') line.pop_back();
+    if (!line.empty() && line.back() == ';') line.remove_suffix(1);
     if (line.empty()) continue;
     if (comma) out.WriteText(",");
-    out.WriteLine(line);
+    ReplaceWithComma(out, line, ' ');
+    out.WriteLine({});
     ++written;
   }
   out.WriteLine("];");

@@ -106,5 +106,28 @@ TEST(LineWriterTest, HeldBackBytesReachTheFileOnlyWhenFlushed) {
   EXPECT_FALSE(file.closed());
 }
 
+TEST(LineWriterTest, ReplaceWithCommaStopsAtTheFirstNul) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"1  2", "1,,2"},
+      {"1 \0" "2 3"s, "1,\0" "2 3"s},
+      {"a\tb c", "a\tb,c"},
+      {" ", ","},
+      {"", ""},
+      {"x y z", "x,y,z"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBufferSize}) {
+      MemoryFile file;
+      LineWriter writer(file, buffer);
+      writer.WriteText("<");
+      ReplaceWithComma(writer, c.in, ' ');
+      writer.Close();
+      EXPECT_EQ(file.written(), "<" + c.out) << c.in << ", buffer " << buffer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorjet

@@ -55,22 +55,6 @@ TEST(TextTest, AsciiUpperChangesOnlyAToZ) {
   EXPECT_EQ(AsciiUpper("\xe4\xf6\xfc"), "\xe4\xf6\xfc");
 }
 
-TEST(TextTest, ReplaceWithCommaStopsAtTheFirstNul) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"1  2", "1,,2"},
-      {"1 \0" "2 3"s, "1,\0" "2 3"s},
-      {"a\tb c", "a\tb,c"},
-      {" ", ","},
-      {"", ""},
-  };
-  for (Case& c : cases) {
-    ReplaceWithComma(c.in, ' ');
-    EXPECT_EQ(c.in, c.out);
-  }
-}
-
 TEST(TextTest, DecimalHasNoPadding) {
   EXPECT_EQ(Decimal(0), "0");
   EXPECT_EQ(Decimal(10001), "10001");

@@ -2,7 +2,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quorjet {
 
@@ -37,14 +36,6 @@ std::string AsciiUpper(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
-}
-
-void ReplaceWithComma(std::string& s, char separator) {
-  // The scan treats the text as ending at its first NUL byte.
-  char* end = s.data() + std::strlen(s.c_str());
-  for (char* p = s.data(); (p = static_cast<char*>(std::memchr(p, separator, end - p))); ++p) {
-    *p = ',';
-  }
 }
 
 }  // namespace quorjet

@@ -1,6 +1,6 @@
 // The string operations that every step of the conversion relies on.
 // Positions are 1-based; 0 means "no such position". A NUL byte is an
-// ordinary byte everywhere except in ReplaceWithComma.
+// ordinary byte everywhere except in ReplaceWithComma (text/writer.h).
 #ifndef QUORJET_TEXT_TEXT_H_
 #define QUORJET_TEXT_TEXT_H_
 
@@ -36,10 +36,6 @@ Index PositionOf(std::string_view sub, std::string_view text);
 
 // `s` with exactly the bytes a to z changed to A to Z.
 std::string AsciiUpper(std::string_view s);
-
-// Replaces, in place, every `separator` byte before the first NUL byte with
-// a comma.
-void ReplaceWithComma(std::string& s, char separator);
 
 // `value` in decimal: a minus sign for negatives, no padding.
 inline std::string Decimal(Index value) { return std::to_string(value); }

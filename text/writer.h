@@ -15,7 +15,7 @@ namespace quorjet {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
 
   // Writes to `file`, which must outlive the writer. Write failures throw
   // IoError from the call that passed the bytes on to the file.
@@ -37,6 +37,11 @@ class LineWriter {
     WriteText("\r\n");
   }
 
+  // Writes `text` with every `from` byte changed to `to`, changing the bytes
+  // as they are copied into the buffer, unless `text` holds a byte `stop`:
+  // then nothing is written and the result is false.
+  bool WriteReplacingUnlessStop(std::string_view text, char from, char to, char stop);
+
   // Passes the buffered bytes on to the file.
   void Flush();
 
@@ -47,6 +52,9 @@ class LineWriter {
   // The slow path of WriteText: fills and flushes the buffer; a text larger
   // than the buffer goes straight to the file.
   void WriteLarge(std::string_view text);
+  // The slow path of WriteReplacingUnlessStop, for a text larger than the
+  // buffer. Always true.
+  bool WriteInChunks(std::string_view text, char from, char to);
 
   File& file_;
   std::size_t capacity_;
@@ -54,6 +62,10 @@ class LineWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
+
+// Writes `s` with every `separator` byte before the first NUL byte replaced
+// by a comma; bytes from the first NUL on are written as they stand.
+void ReplaceWithComma(LineWriter& out, std::string_view s, char separator);
 
 }  // namespace quorjet
 
