@@ -1,0 +1,118 @@
+// Writes the benchmark's table files, the same bytes on every run.
+//   generate lines  FILE MIB    CR LF data lines of about 80 bytes
+//   generate lf     FILE MIB    the same, header too, with bare LF: one line in all
+//   generate many   DIR COUNT   COUNT tables of about 2 KiB
+//   generate header FILE ITEMS  20 variables with ITEMS values and codes each
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::uint32_t state = 12345;
+
+// A small linear congruential generator: the same numbers everywhere.
+unsigned Next() {
+  state = state * 1103515245u + 12345u;
+  return (state >> 8) % 100000;
+}
+
+// A short header, its lines ended with `end`.
+std::string Header(const char* end) {
+  std::string header;
+  for (const char* line : {"CHARSET=\"ANSI\";", "DECIMALS=0;", "TITLE=\"Benchmark table\";", "STUB=\"row\";",
+                           "HEADING=\"column\";", "DATA="}) {
+    header += std::string(line) + end;
+  }
+  return header;
+}
+
+// About 80 bytes of blank-separated numbers.
+std::string DataLine() {
+  std::string line;
+  while (line.size() < 72) line += std::to_string(Next()) + ' ';
+  line += std::to_string(Next());
+  return line;
+}
+
+void Write(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+void Lines(const std::string& path, std::size_t bytes, const char* end) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::exit(1);
+  std::string chunk = Header(end);
+  std::size_t written = 0;
+  while (written < bytes) {
+    chunk += DataLine() + end;
+    if (chunk.size() >= (1 << 20) || written + chunk.size() >= bytes) {
+      std::fwrite(chunk.data(), 1, chunk.size(), file);
+      written += chunk.size();
+      chunk.clear();
+    }
+  }
+  std::fputs(";", file);
+  if (std::fclose(file) != 0) std::exit(1);
+}
+
+void Many(const std::string& dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string table = Header("\r\n");
+    while (table.size() < 2000) table += DataLine() + "\r\n";
+    table += ";\r\n";
+    char name[32];
+    std::snprintf(name, sizeof name, "/t%05d.qb", i);
+    Write(dir + name, table);
+  }
+}
+
+void HeaderHeavy(const std::string& path, int items) {
+  std::string table = "CHARSET=\"ANSI\";\r\nSTUB=";
+  for (int v = 0; v < 10; ++v) table += (v ? ",\"v" : "\"v") + std::to_string(v) + "\"";
+  table += ";\r\nHEADING=";
+  for (int v = 10; v < 20; ++v) table += (v > 10 ? ",\"v" : "\"v") + std::to_string(v) + "\"";
+  table += ";\r\n";
+  for (int v = 0; v < 20; ++v) {
+    for (const char* keyword : {"VALUES", "CODES"}) {
+      table += std::string(keyword) + "(\"v" + std::to_string(v) + "\")=";
+      for (int i = 0; i < items; ++i) table += (i ? ",\"" : "\"") + std::to_string(Next()) + "\"";
+      table += ";\r\n";
+    }
+  }
+  for (int i = 0; i < 900; ++i) {
+    table += "NOTE" + std::to_string(i) + "(\"v" + std::to_string(i % 20) + "\")=\"note number " +
+             std::to_string(i) + "\";\r\n";
+  }
+  table += "DATA=\r\n" + DataLine() + ";\r\n";
+  Write(path, table);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: generate lines|lf|many|header PATH N\n");
+    return 2;
+  }
+  std::string mode = argv[1];
+  std::string path = argv[2];
+  long n = std::atol(argv[3]);
+  if (mode == "lines") {
+    Lines(path, static_cast<std::size_t>(n) << 20, "\r\n");
+  } else if (mode == "lf") {
+    Lines(path, static_cast<std::size_t>(n) << 20, "\n");
+  } else if (mode == "many") {
+    Many(path, static_cast<int>(n));
+  } else if (mode == "header") {
+    HeaderHeavy(path, static_cast<int>(n));
+  } else {
+    return 2;
+  }
+  return 0;
+}
