@@ -149,7 +149,7 @@ function textOf(table, keyword) {
 }
 
 // Checks the title, the note and the cells on show against the table file
-// of script `script`, drawn with `stubCount` row variables.
+// at `tablePath`, drawn with `stubCount` row variables.
 async function checkShown(page, tablePath, stubCount) {
   const table = readTable(tablePath);
   const script = `${path.basename(tablePath)}.js`;
