@@ -12,8 +12,7 @@ LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file), capacity_(buffer_size == 0 ? 1 : buffer_size),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
-bool LineReader::Fill() {
-  if (pos_ < end_) return true;
+bool LineReader::Refill() {
   if (exhausted_) return false;
   pos_ = 0;
   end_ = file_.Read(buffer_.get(), capacity_);
@@ -30,33 +29,28 @@ bool LineReader::Fill() {
   return pos_ < end_;
 }
 
-std::string_view LineReader::ReadLine() {
+std::string_view LineReader::ReadLineAcrossBuffers(const char* cr) {
   line_.Clear();
-  bool in_line = false;  // part of the line is already in line_
-  while (Fill()) {
+  for (;;) {
     const char* start = buffer_.get() + pos_;
-    std::size_t available = end_ - pos_;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', available));
-    if (cr == nullptr) {
-      line_.Append({start, available});
-      in_line = true;
-      pos_ = end_;
-      continue;
+    const char* end = buffer_.get() + end_;
+    if (cr != nullptr && cr + 1 < end) {
+      line_.Append({start, static_cast<std::size_t>(cr - start)});
+      pos_ = static_cast<std::size_t>(cr + (cr[1] == '\n' ? 2 : 1) - buffer_.get());
+      return line_;
     }
-    std::size_t size = static_cast<std::size_t>(cr - start);
-    pos_ += size + 1;
+    line_.Append({start, static_cast<std::size_t>((cr != nullptr ? cr : end) - start)});
+    pos_ = end_;
     // Looking for the LF after a CR at the buffer's edge refills the buffer,
-    // so the line must be moved out of it first.
-    if (pos_ == end_ && !in_line) {
-      line_.Append({start, size});
-      in_line = true;
-    } else if (in_line) {
-      line_.Append({start, size});
+    // which is why the line is moved out of it first.
+    if (cr != nullptr) {
+      if (Fill() && buffer_[pos_] == '\n') ++pos_;
+      return line_;
     }
-    if (Fill() && buffer_[pos_] == '\n') ++pos_;
-    return in_line ? std::string_view(line_) : std::string_view(start, size);
+    if (!Fill()) return line_;
+    start = buffer_.get() + pos_;
+    cr = static_cast<const char*>(std::memchr(start, '\r', end_ - pos_));
   }
-  return line_;
 }
 
 void LineReader::ReadLine(LineBuffer& line) {
@@ -67,7 +61,5 @@ void LineReader::ReadLine(LineBuffer& line) {
     line.Assign(read);
   }
 }
-
-bool LineReader::AtEndOfInput() { return !Fill(); }
 
 }  // namespace quorjet

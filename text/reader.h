@@ -4,6 +4,7 @@
 #define QUORJET_TEXT_READER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <memory>
 
@@ -22,18 +23,34 @@ class LineReader {
 
   // The next line, without its CR or CR LF; empty text at the end of input,
   // on every call. The view stays valid until the next call on this reader.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    if (!Fill()) return {};
+    const char* start = buffer_.get() + pos_;
+    const char* end = buffer_.get() + end_;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(end - start)));
+    // The common case: the line and its whole ending lie in the buffer.
+    if (cr != nullptr && cr + 1 < end) {
+      pos_ = static_cast<std::size_t>(cr + (cr[1] == '\n' ? 2 : 1) - buffer_.get());
+      return {start, static_cast<std::size_t>(cr - start)};
+    }
+    return ReadLineAcrossBuffers(cr);
+  }
 
   // The same, stored in `line`, which keeps it across further calls. A long
   // line moves there without being copied.
   void ReadLine(LineBuffer& line);
 
   // True when no byte remains before the end of input. Skips nothing.
-  bool AtEndOfInput();
+  bool AtEndOfInput() { return !Fill(); }
 
  private:
   // Makes bytes available at pos_ if any are left; false at end of input.
-  bool Fill();
+  bool Fill() { return pos_ < end_ || Refill(); }
+  bool Refill();
+
+  // The rest of ReadLine for a line that runs to the buffer's end, or whose
+  // CR, at `cr`, is the buffer's last byte: the line is gathered in line_.
+  std::string_view ReadLineAcrossBuffers(const char* cr);
 
   File& file_;
   std::size_t capacity_;

@@ -17,13 +17,6 @@ std::string_view CopyRange(std::string_view s, Index from, Index to) {
   return Slice(s, from, to - from + 1);
 }
 
-std::string_view StripBlanks(std::string_view s) {
-  auto is_blank = [](char c) { return static_cast<unsigned char>(c) < 33; };
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 Index PositionOf(std::string_view sub, std::string_view text) {
   if (sub.empty()) return 0;
   std::size_t found = text.find(sub);

@@ -28,7 +28,12 @@ std::string_view CopyRange(std::string_view s, Index from, Index to);
 
 // `s` without the bytes below 33 (space, tab, NUL and other controls) at
 // either end.
-std::string_view StripBlanks(std::string_view s);
+inline std::string_view StripBlanks(std::string_view s) {
+  auto is_blank = [](char c) { return static_cast<unsigned char>(c) < 33; };
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // Position of the leftmost occurrence of `sub` in `text`; 0 when there is
 // none or either is empty.
