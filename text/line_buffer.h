@@ -25,6 +25,10 @@ class LineBuffer {
   LineBuffer& operator=(const LineBuffer&) = delete;
 
   void Append(std::string_view text);
+  // Makes room for `size` more bytes and returns where they go; Commit then
+  // adds those of them that were filled in.
+  char* Extend(std::size_t size);
+  void Commit(std::size_t size) { size_ += size; }
   void Assign(std::string_view text) {
     size_ = 0;
     Append(text);

@@ -12,44 +12,49 @@ LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file), capacity_(buffer_size == 0 ? 1 : buffer_size),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
+std::size_t LineReader::ReadChunk(char* into) {
+  if (exhausted_) return 0;
+  std::size_t got = file_.Read(into, capacity_);
+  if (got == 0) exhausted_ = true;
+  // Cutting the bytes at a Ctrl-Z makes it the end of input for every other
+  // step: nothing after it is ever read.
+  if (const void* stop = std::memchr(into, kCtrlZ, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(stop) - into);
+    exhausted_ = true;
+  }
+  return got;
+}
+
 bool LineReader::Refill() {
-  if (exhausted_) return false;
   pos_ = 0;
-  end_ = file_.Read(buffer_.get(), capacity_);
-  if (end_ == 0) {
-    exhausted_ = true;
-    return false;
-  }
-  // Cutting the buffer at a Ctrl-Z makes it the end of input for every
-  // other step: nothing after it is ever read.
-  if (const void* stop = std::memchr(buffer_.get(), kCtrlZ, end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.get());
-    exhausted_ = true;
-  }
-  return pos_ < end_;
+  end_ = ReadChunk(buffer_.get());
+  return end_ > 0;
 }
 
 std::string_view LineReader::ReadLineAcrossBuffers(const char* cr) {
-  line_.Clear();
+  const char* start = buffer_.get() + pos_;
+  line_.Assign({start, static_cast<std::size_t>((cr != nullptr ? cr : buffer_.get() + end_) - start)});
+  pos_ = end_;
+  bool ended = cr != nullptr || ReadRestOfLine();
+  // The LF after a CR may lie in the next buffer.
+  if (ended && Fill() && buffer_[pos_] == '\n') ++pos_;
+  return line_;
+}
+
+bool LineReader::ReadRestOfLine() {
   for (;;) {
-    const char* start = buffer_.get() + pos_;
-    const char* end = buffer_.get() + end_;
-    if (cr != nullptr && cr + 1 < end) {
-      line_.Append({start, static_cast<std::size_t>(cr - start)});
-      pos_ = static_cast<std::size_t>(cr + (cr[1] == '\n' ? 2 : 1) - buffer_.get());
-      return line_;
+    char* chunk = line_.Extend(capacity_);
+    std::size_t got = ReadChunk(chunk);
+    if (got == 0) return false;
+    if (const char* cr = static_cast<const char*>(std::memchr(chunk, '\r', got))) {
+      std::size_t size = static_cast<std::size_t>(cr - chunk);
+      line_.Commit(size);
+      end_ = got - size - 1;
+      pos_ = 0;
+      std::memcpy(buffer_.get(), cr + 1, end_);
+      return true;
     }
-    line_.Append({start, static_cast<std::size_t>((cr != nullptr ? cr : end) - start)});
-    pos_ = end_;
-    // Looking for the LF after a CR at the buffer's edge refills the buffer,
-    // which is why the line is moved out of it first.
-    if (cr != nullptr) {
-      if (Fill() && buffer_[pos_] == '\n') ++pos_;
-      return line_;
-    }
-    if (!Fill()) return line_;
-    start = buffer_.get() + pos_;
-    cr = static_cast<const char*>(std::memchr(start, '\r', end_ - pos_));
+    line_.Commit(got);
   }
 }
 

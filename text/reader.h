@@ -48,9 +48,18 @@ class LineReader {
   bool Fill() { return pos_ < end_ || Refill(); }
   bool Refill();
 
+  // Reads the file's next bytes into `into`, up to the buffer's size, and
+  // cuts them at a Ctrl-Z; 0 at the end of input.
+  std::size_t ReadChunk(char* into);
+
   // The rest of ReadLine for a line that runs to the buffer's end, or whose
   // CR, at `cr`, is the buffer's last byte: the line is gathered in line_.
   std::string_view ReadLineAcrossBuffers(const char* cr);
+
+  // Reads the rest of a long line straight into line_, which saves copying
+  // it, up to its CR; the bytes after the CR go to the buffer. False when the
+  // input ends first.
+  bool ReadRestOfLine();
 
   File& file_;
   std::size_t capacity_;
