@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "text/line_buffer.h"

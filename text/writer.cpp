@@ -26,8 +26,11 @@ void LineWriter::WriteLarge(std::string_view text) {
 bool LineWriter::WriteReplacingUnlessStop(std::string_view text, char from, char to, char stop) {
   if (text.size() > capacity_ - used_) {
     Flush();
-    // Too long for the buffer: the slow path of the caller.
-    if (text.size() > capacity_) return text.find(stop) == std::string_view::npos && WriteInChunks(text, from, to);
+    if (text.size() > capacity_) {
+      if (text.find(stop) != std::string_view::npos) return false;
+      WriteInChunks(text, from, to);
+      return true;
+    }
   }
   char* target = buffer_.get() + used_;
   // One plain pass over the bytes, which the compiler turns into vector code;
@@ -44,7 +47,7 @@ bool LineWriter::WriteReplacingUnlessStop(std::string_view text, char from, char
   return true;
 }
 
-bool LineWriter::WriteInChunks(std::string_view text, char from, char to) {
+void LineWriter::WriteInChunks(std::string_view text, char from, char to) {
   while (!text.empty()) {
     if (used_ == capacity_) Flush();
     std::size_t size = std::min(text.size(), capacity_ - used_);
@@ -53,7 +56,6 @@ bool LineWriter::WriteInChunks(std::string_view text, char from, char to) {
     used_ += size;
     text.remove_prefix(size);
   }
-  return true;
 }
 
 void LineWriter::Flush() {

@@ -53,8 +53,8 @@ class LineWriter {
   // than the buffer goes straight to the file.
   void WriteLarge(std::string_view text);
   // The slow path of WriteReplacingUnlessStop, for a text larger than the
-  // buffer. Always true.
-  bool WriteInChunks(std::string_view text, char from, char to);
+  // buffer.
+  void WriteInChunks(std::string_view text, char from, char to);
 
   File& file_;
   std::size_t capacity_;
