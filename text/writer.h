@@ -1,13 +1,13 @@
 // Buffered output to a script file. Every line ends with CR LF. Bytes still
-// in the buffer reach the file only through Flush or Close: when a run fails,
-// what was held back stays unwritten.
+// in the buffer reach the file only when it fills or at Close: when a run
+// fails, what was held back stays unwritten.
 #ifndef QUORJET_TEXT_WRITER_H_
 #define QUORJET_TEXT_WRITER_H_
 
 #include <cstddef>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -42,13 +42,12 @@ class LineWriter {
   // then nothing is written and the result is false.
   bool WriteReplacingUnlessStop(std::string_view text, char from, char to, char stop);
 
-  // Passes the buffered bytes on to the file.
-  void Flush();
-
-  // Flushes, then closes the file.
+  // Passes the buffered bytes on to the file, then closes it.
   void Close();
 
  private:
+  // Passes the buffered bytes on to the file.
+  void Flush();
   // The slow path of WriteText: fills and flushes the buffer; a text larger
   // than the buffer goes straight to the file.
   void WriteLarge(std::string_view text);
