@@ -13,6 +13,10 @@
 
 namespace quorjet {
 
+// The keyword loop and the continuation of a scalar value stop once more
+// header lines than this have been counted.
+constexpr Index kHeaderLineLimit = 1000;
+
 // Reads keyword lines up to the DATA line, or until more than 1000 header
 // lines have been counted, and writes their statements. Afterwards
 // CurrentLine, EqualsPos and LineLength describe the last line it read.

@@ -5,8 +5,6 @@
 namespace quorjet {
 namespace {
 
-constexpr Index kHeaderLineLimit = 1000;
-
 // Sets Keyword and Argument from KeyText: a key with "(" is upper-cased up to
 // it and its argument runs to the ")" (empty without one); a key without "("
 // is the keyword as it stands.

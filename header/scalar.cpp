@@ -5,8 +5,6 @@
 namespace quorjet {
 namespace {
 
-constexpr Index kHeaderLineLimit = 1000;
-
 void WritePiece(LineWriter& out, std::string_view prefix, const QuotedValue& piece) {
   out.WriteText(prefix);
   out.WriteText(piece.open);
