@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 
 #include "batch/batch.h"
@@ -210,51 +209,6 @@ TEST(FailureMessageTest, NamesTheSpotAndTheFault) {
               std::string("Exception EInOutError in module quorjet.exe ") + c.message);
   }
 }
-
-// Table files and scripts in memory, searched in the order given.
-class MemoryPlatform : public Platform {
- public:
-  explicit MemoryPlatform(std::vector<std::pair<std::string, std::string>> tables) : tables_(std::move(tables)) {}
-
-  std::unique_ptr<DirectorySearch> Search(const std::string&) override {
-    struct Entries : DirectorySearch {
-      std::vector<std::pair<std::string, std::string>>* tables;
-      std::size_t next = 0;
-      bool Next(std::string* name) override {
-        if (next == tables->size()) return false;
-        *name = (*tables)[next++].first;
-        return true;
-      }
-    };
-    auto entries = std::make_unique<Entries>();
-    entries->tables = &tables_;
-    return entries;
-  }
-  std::unique_ptr<File> OpenForReading(const std::string& name) override {
-    for (const auto& [table, content] : tables_) {
-      if (table == name) return std::make_unique<MemoryFile>(content);
-    }
-    throw IoError(IoOperation::kOpenForReading, kFileNotFound);
-  }
-  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
-    struct Script : MemoryFile {
-      std::string* target;
-      void Close() override { *target = written(); }
-    };
-    auto script = std::make_unique<Script>();
-    script->target = &scripts[name];
-    return script;
-  }
-  void WriteConsole(std::string_view text) override { console += text; }
-  void ReadConsoleLine() override {}
-  std::string ProgramName() override { return "quorjet"; }
-
-  std::map<std::string, std::string> scripts;
-  std::string console;
-
- private:
-  std::vector<std::pair<std::string, std::string>> tables_;
-};
 
 TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
   // A first line without "=" is skipped, whether or not the file before

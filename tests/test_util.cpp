@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -24,13 +23,6 @@
 #endif
 
 namespace quorjet {
-
-std::size_t MemoryFile::Read(char* buffer, std::size_t capacity) {
-  std::size_t size = std::min({capacity, chunk_, content_.size() - pos_});
-  std::memcpy(buffer, content_.data() + pos_, size);
-  pos_ += size;
-  return size;
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Shared test fixtures: files in memory, the translation of one table in
-// memory, a scoped temporary folder and a launcher for the built program.
+// Shared test fixtures: the in-memory platform, the translation of one
+// table in memory, a scoped temporary folder and a launcher for the built
+// program.
 #ifndef QUORJET_TESTS_TEST_UTIL_H_
 #define QUORJET_TESTS_TEST_UTIL_H_
 
@@ -11,29 +12,9 @@
 
 #include "header/conversion_state.h"
 #include "platform/platform.h"
+#include "tests/memory_platform.h"
 
 namespace quorjet {
-
-// A file in memory: reads hand out at most `chunk` bytes at a time, writes
-// are collected.
-class MemoryFile : public File {
- public:
-  explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
-      : content_(std::move(content)), chunk_(chunk) {}
-  std::size_t Read(char* buffer, std::size_t capacity) override;
-  void Write(const char* data, std::size_t size) override { written_.append(data, size); }
-  void Close() override { closed_ = true; }
-
-  const std::string& written() const { return written_; }
-  bool closed() const { return closed_; }
-
- private:
-  std::string content_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-  std::string written_;
-  bool closed_ = false;
-};
 
 // The script statements that the header and data translation write for
 // `table` (everything after the preamble), with one-byte and odd-sized

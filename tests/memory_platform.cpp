@@ -1,0 +1,65 @@
+// Files and a folder in memory.
+#include "tests/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorjet {
+
+std::size_t MemoryFile::Read(char* buffer, std::size_t capacity) {
+  std::size_t size = std::min({capacity, chunk_, content_.size() - pos_});
+  std::memcpy(buffer, content_.data() + pos_, size);
+  pos_ += size;
+  return size;
+}
+
+namespace {
+
+class MemorySearch : public DirectorySearch {
+ public:
+  explicit MemorySearch(const MemoryPlatform::Tables& tables) : tables_(tables) {}
+  bool Next(std::string* name) override {
+    if (next_ == tables_.size()) return false;
+    *name = tables_[next_++].first;
+    return true;
+  }
+
+ private:
+  const MemoryPlatform::Tables& tables_;
+  std::size_t next_ = 0;
+};
+
+// Passes every write on to the platform at once, as a file on disk would
+// hold it: what a failed run leaves behind stays visible.
+class MemoryScript : public File {
+ public:
+  MemoryScript(MemoryPlatform& platform, std::string name) : platform_(platform), name_(std::move(name)) {}
+  std::size_t Read(char*, std::size_t) override { return 0; }
+  void Write(const char* data, std::size_t size) override { platform_.scripts[name_].append(data, size); }
+  void Close() override { platform_.closed.insert(name_); }
+
+ private:
+  MemoryPlatform& platform_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectorySearch> MemoryPlatform::Search(const std::string&) {
+  return std::make_unique<MemorySearch>(tables_);
+}
+
+std::unique_ptr<File> MemoryPlatform::OpenForReading(const std::string& name) {
+  for (const auto& [table, content] : tables_) {
+    if (table == name) return std::make_unique<MemoryFile>(content);
+  }
+  throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+}
+
+std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& name) {
+  scripts[name].clear();
+  closed.erase(name);
+  return std::make_unique<MemoryScript>(*this, name);
+}
+
+}  // namespace quorjet

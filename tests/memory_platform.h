@@ -1,0 +1,66 @@
+// Files and a whole folder in memory, for runs without a disk. Free of the
+// test framework, so that the fuzz targets can use them too.
+#ifndef QUORJET_TESTS_MEMORY_PLATFORM_H_
+#define QUORJET_TESTS_MEMORY_PLATFORM_H_
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quorjet {
+
+// A file in memory: reads hand out at most `chunk` bytes at a time, writes
+// are collected.
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
+      : content_(std::move(content)), chunk_(chunk) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+  void Write(const char* data, std::size_t size) override { written_.append(data, size); }
+  void Close() override { closed_ = true; }
+
+  const std::string& written() const { return written_; }
+  bool closed() const { return closed_; }
+
+ private:
+  std::string content_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  std::string written_;
+  bool closed_ = false;
+};
+
+// Table files and scripts in memory, searched in the order given. A name
+// that is not a table fails to open with kFileNotFound; nothing else fails.
+class MemoryPlatform : public Platform {
+ public:
+  using Tables = std::vector<std::pair<std::string, std::string>>;
+  explicit MemoryPlatform(Tables tables) : tables_(std::move(tables)) {}
+
+  std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override;
+  std::unique_ptr<File> OpenForReading(const std::string& name) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& name) override;
+  void WriteConsole(std::string_view text) override { console += text; }
+  void ReadConsoleLine() override {}
+  std::string ProgramName() override { return "quorjet"; }
+
+  // Every script's bytes as far as they reached its file, closed or not.
+  std::map<std::string, std::string> scripts;
+  // The scripts whose file was closed after its last write.
+  std::set<std::string> closed;
+  std::string console;
+
+ private:
+  Tables tables_;
+};
+
+}  // namespace quorjet
+
+#endif  // QUORJET_TESTS_MEMORY_PLATFORM_H_
