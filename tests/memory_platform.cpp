@@ -45,15 +45,18 @@ class MemoryScript : public File {
 
 }  // namespace
 
+MemoryPlatform::MemoryPlatform(Tables tables) : tables_(std::move(tables)) {
+  for (std::size_t i = 0; i < tables_.size(); ++i) index_.emplace(tables_[i].first, i);
+}
+
 std::unique_ptr<DirectorySearch> MemoryPlatform::Search(const std::string&) {
   return std::make_unique<MemorySearch>(tables_);
 }
 
 std::unique_ptr<File> MemoryPlatform::OpenForReading(const std::string& name) {
-  for (const auto& [table, content] : tables_) {
-    if (table == name) return std::make_unique<MemoryFile>(content);
-  }
-  throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+  auto found = index_.find(name);
+  if (found == index_.end()) throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+  return std::make_unique<MemoryFile>(tables_[found->second].second);
 }
 
 std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& name) {

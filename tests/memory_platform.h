@@ -42,7 +42,7 @@ class MemoryFile : public File {
 class MemoryPlatform : public Platform {
  public:
   using Tables = std::vector<std::pair<std::string, std::string>>;
-  explicit MemoryPlatform(Tables tables) : tables_(std::move(tables)) {}
+  explicit MemoryPlatform(Tables tables);
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override;
   std::unique_ptr<File> OpenForReading(const std::string& name) override;
@@ -59,6 +59,9 @@ class MemoryPlatform : public Platform {
 
  private:
   Tables tables_;
+  // Where each table stands in `tables_`: runs of thousands of files open
+  // each by name.
+  std::map<std::string, std::size_t> index_;
 };
 
 }  // namespace quorjet
