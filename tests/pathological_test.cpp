@@ -1,0 +1,174 @@
+// The built program on folders that push its limits: a line of more than
+// 1 GiB, a list that never ends in a million lines, more files than a run
+// takes, and names that a shell or a code page could trip over. None may
+// crash or hang.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace quorjet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPreamble = Lines({
+    "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ ",
+    "var VAR = new Array(10); ",
+    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } ",
+    "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } ",
+    "/***************************************************************/ ",
+});
+
+const std::string kSmallTable = "DATA=1 2;\r\n";
+const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
+
+// `piece` `count` times over.
+std::string Repeat(const std::string& piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// The names of the "IN: " lines, in console order.
+std::vector<std::string> NamesOnConsole(const std::string& console) {
+  std::vector<std::string> names;
+  for (std::size_t pos = 0; (pos = console.find("IN: ", pos)) != std::string::npos;) {
+    std::size_t end = console.find("\r\n", pos);
+    names.push_back(console.substr(pos + 4, end - pos - 4));
+    pos = end;
+  }
+  return names;
+}
+
+TEST(PathologicalTest, ALineOfMoreThanOneGibibyte) {
+  // One mebibyte of blank-separated numbers, written 1025 times after
+  // "DATA=": the file is a single line without a line end, and its data
+  // line is longer than the 1 GiB that one system write call may take.
+  const std::string numbers = Repeat("123 45 6 789 10 ", 1 << 16);
+  const std::string with_commas = Repeat("123,45,6,789,10,", 1 << 16);
+  constexpr int kCount = 1025;
+  TempDir dir;
+  {
+    std::ofstream table(dir.path() / "big.qb", std::ios::binary);
+    table << "DATA=";
+    for (int i = 0; i < kCount; ++i) table.write(numbers.data(), static_cast<std::streamsize>(numbers.size()));
+    table << ";";
+    ASSERT_TRUE(table.good());
+  }
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: big.qb\r\nNfiles: 1 Press Enter\r\n");
+
+  // Compared piece by piece: the script is as large as the table.
+  std::ifstream script(dir.path() / "big.qb.js", std::ios::binary);
+  auto next = [&](std::size_t size) {
+    std::string piece(size, '\0');
+    script.read(piece.data(), static_cast<std::streamsize>(size));
+    piece.resize(static_cast<std::size_t>(script.gcount()));
+    return piece;
+  };
+  const std::string head = kPreamble + "NVAR=0;\r\nDATA=[\r\n";
+  ASSERT_EQ(next(head.size()), head);
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(next(with_commas.size()) == with_commas) << "mebibyte " << i;
+  EXPECT_EQ(next(100), ";\r\n];\r\n");
+}
+
+TEST(PathologicalTest, AListThatNeverEndsInAMillionLines) {
+  // The list takes lines up to the 10001st; every later line is data.
+  std::vector<std::string> table = {"STUB=\"x\";", "VALUES(\"x\")=\"v0\","};
+  std::vector<std::string> script = {"VAR[0].NAME=\"x\";", "VAR[0].VALUES=[\"v0\","};
+  for (int i = 1; i < 999999; ++i) {
+    std::string item = std::string("\"v").append(std::to_string(i)).append("\",");
+    table.push_back(item);
+    if (i == 10000) script.insert(script.end(), {"NVAR=1;", "DATA=[", "\"v0\","});
+    script.push_back(i < 10000 ? item : std::string(",").append(item));
+  }
+  script.push_back("];");
+  ASSERT_EQ(table.size(), 1000000u);
+  TempDir dir;
+  dir.Write("list.qb", Lines(table));
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: list.qb\r\nNfiles: 1 Press Enter\r\n");
+  EXPECT_TRUE(dir.Read("list.qb.js") == kPreamble + Lines(script));
+}
+
+TEST(PathologicalTest, ARunTakesAtMost10001Files) {
+  // One folder for both runs, the second with one more table: under Wine,
+  // where every new name costs a look through the whole folder, replacing
+  // the first run's scripts is far cheaper than making new ones.
+  TempDir dir;
+  for (int i = 0; i < 10001; ++i) dir.Write(std::to_string(i).append(".qb"), kSmallTable);
+  for (int files : {10001, 10002}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
+    if (files == 10002) {
+      // Marks the first run's scripts, so that those of the second show.
+      for (int i = 0; i < 10001; ++i) dir.Write(std::to_string(i).append(".qb.js"), "old");
+      dir.Write("10001.qb", kSmallTable);
+    }
+    RunResult run = RunQuorjet(dir.path());
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_TRUE(run.console.ends_with("\r\nNfiles: 10001 Press Enter\r\n"));
+    std::vector<std::string> names = NamesOnConsole(run.console);
+    std::set<std::string> named(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 10001u);
+    EXPECT_EQ(named.size(), 10001u);
+    // The table left over keeps its old script, if it has one.
+    for (int i = 0; i < files; ++i) {
+      std::string table = std::to_string(i).append(".qb");
+      if (named.count(table)) {
+        EXPECT_EQ(dir.Read(table + ".js"), kSmallScript) << table;
+      } else if (i < 10001) {
+        EXPECT_EQ(dir.Read(table + ".js"), "old") << table;
+      } else {
+        EXPECT_FALSE(fs::exists(dir.path() / (table + ".js"))) << table;
+      }
+    }
+  }
+}
+
+TEST(PathologicalTest, NamesAreTakenAsTheyStand) {
+  TempDir dir;
+  // The longest name that leaves room for its script's: 255 bytes on POSIX;
+  // on Windows the whole path has to fit in 259 characters.
+  std::size_t longest = kWindowsHost ? 259 - dir.path().string().size() - 1 - 3 : 255 - 3;
+  std::vector<std::string> names = {"with blank.qb", " leading blank.qb", "-v.qb", "--help.qb",
+                                    std::string(longest - 3, 'n') + ".qb"};
+  if (!kWindowsHost) {
+    // Windows keeps names as UTF-16 and hands them out in its code page:
+    // bytes need not come back as they went in.
+    names.insert(names.end(), {"\xe4\xf6\xfc.qb", "\x80\x81\xff.qb", "\xc3\xa4 utf-8.qb"});
+  }
+  for (const std::string& name : names) dir.Write(name, kSmallTable);
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> named = NamesOnConsole(run.console);
+  EXPECT_EQ(std::set<std::string>(named.begin(), named.end()), std::set<std::string>(names.begin(), names.end()));
+  EXPECT_EQ(named.size(), names.size());
+  for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
+}
+
+TEST(PathologicalTest, ANameWithNoRoomForItsScriptEndsTheRun) {
+  if (kWindowsHost) {
+    GTEST_SKIP() << "Windows limits the whole path, not the name, and Wine does not enforce that limit: "
+                    "no one name fails alike on both";
+  }
+  // 255 bytes is as long as a name can be; the script's name is 3 longer.
+  std::string name = std::string(252, 'n') + ".qb";
+  TempDir dir;
+  dir.Write(name, kSmallTable);
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console, "IN: " + name + "\r\nException EInOutError in module " + ProgramName() +
+                             " at 00000003.\nInvalid filename.\r\n");
+}
+
+}  // namespace
+}  // namespace quorjet
