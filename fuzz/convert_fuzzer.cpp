@@ -12,6 +12,7 @@
 #include "data/data.h"
 #include "header/header.h"
 #include "tests/memory_platform.h"
+#include "tests/test_util.h"
 #include "text/reader.h"
 #include "text/writer.h"
 
@@ -19,13 +20,6 @@ namespace quorjet {
 namespace {
 
 constexpr char kCtrlZ = 26;
-
-const std::string kPreamble =
-    "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ \r\n"
-    "var VAR = new Array(10); \r\n"
-    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } \r\n"
-    "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } \r\n"
-    "/***************************************************************/ \r\n";
 
 // Bytes that would change any script if they were read.
 const std::string kGarbage = "\r\nSTUB=\"g\";\r\nDATA=\r\n9 9\r\n";

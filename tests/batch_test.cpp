@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPreamble = Lines({
-    "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ ",
-    "var VAR = new Array(10); ",
-    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } ",
-    "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } ",
-    "/***************************************************************/ ",
-});
-
 const std::string kRoadTable = Lines({
     "CHARSET=\"ANSI\";",
     "LAST-UPDATE=\"2001\";",
@@ -64,17 +56,6 @@ const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;",
 
 std::string Failure(const char* spot, const char* text) {
   return "Exception EInOutError in module " + ProgramName() + " at " + spot + ".\n" + text + ".\r\n";
-}
-
-// The names of the "IN: " lines, in console order.
-std::vector<std::string> NamesOnConsole(const std::string& console) {
-  std::vector<std::string> names;
-  for (std::size_t pos = 0; (pos = console.find("IN: ", pos)) != std::string::npos;) {
-    std::size_t end = console.find("\r\n", pos);
-    names.push_back(console.substr(pos + 4, end - pos - 4));
-    pos = end;
-  }
-  return names;
 }
 
 TEST(BatchRunTest, ConvertsTheRoadTableByteForByte) {

@@ -63,6 +63,16 @@ std::string Lines(const std::vector<std::string>& lines) {
   return joined;
 }
 
+std::vector<std::string> NamesOnConsole(const std::string& console) {
+  std::vector<std::string> names;
+  for (std::size_t pos = 0; (pos = console.find("IN: ", pos)) != std::string::npos;) {
+    std::size_t end = console.find("\r\n", pos);
+    names.push_back(console.substr(pos + 4, end - pos - 4));
+    pos = end;
+  }
+  return names;
+}
+
 TempDir::TempDir() {
   std::random_device random;
   std::filesystem::path base = std::filesystem::temp_directory_path();

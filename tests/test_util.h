@@ -16,6 +16,14 @@
 
 namespace quorjet {
 
+// The five lines that begin every script, each ended with CR LF.
+inline const std::string kPreamble =
+    "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ \r\n"
+    "var VAR = new Array(10); \r\n"
+    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } \r\n"
+    "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } \r\n"
+    "/***************************************************************/ \r\n";
+
 // The script statements that the header and data translation write for
 // `table` (everything after the preamble), with one-byte and odd-sized
 // buffers checked to give the same bytes. `state` receives the final state.
@@ -23,6 +31,9 @@ std::string Translate(std::string_view table, ConversionState* state = nullptr);
 
 // Lines joined with CR LF, each one ended.
 std::string Lines(const std::vector<std::string>& lines);
+
+// The names of a run's "IN: " lines, in console order.
+std::vector<std::string> NamesOnConsole(const std::string& console);
 
 // A fresh folder below the system's temporary folder, removed with all it
 // holds when the object goes.
