@@ -34,6 +34,7 @@ class MemorySearch : public DirectorySearch {
 class MemoryScript : public File {
  public:
   MemoryScript(MemoryPlatform& platform, std::string name) : platform_(platform), name_(std::move(name)) {}
+  // Open for writing only: there is nothing to read.
   std::size_t Read(char*, std::size_t) override { return 0; }
   void Write(const char* data, std::size_t size) override { platform_.scripts[name_].append(data, size); }
   void Close() override { platform_.closed.insert(name_); }
