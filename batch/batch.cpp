@@ -29,17 +29,17 @@ void WriteConsoleLine(Platform& platform, const std::string& text) {
 
 std::string FaultText(int code) {
   switch (code) {
-    case 2:
+    case kFileNotFound:
       return "File not found";
-    case 3:
+    case kInvalidFilename:
       return "Invalid filename";
-    case 4:
+    case kTooManyOpenFiles:
       return "Too many open files";
-    case 5:
+    case kFileAccessDenied:
       return "File access denied";
     case 100:
       return "Read beyond end of file";
-    case 101:
+    case kDiskFull:
       return "Disk full";
     case 106:
       return "Invalid numeric input";
