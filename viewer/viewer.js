@@ -42,13 +42,11 @@ function describe(value) {
   return value === undefined ? 'not declared' : JSON.stringify(value);
 }
 
-// The decimals to show: SHOWDECIMALS, else DECIMALS, when the script
-// declares a whole number there; -1 for numbers as they come.
+// The decimals to show: DECIMALS, when the script declares a whole number
+// there; -1 for numbers as they come.
 function decimalsOf(declared) {
-  for (const value of [declared.SHOWDECIMALS, declared.DECIMALS]) {
-    if (/^\d{1,2}$/.test(String(value))) return Number(value);
-  }
-  return -1;
+  const value = declared.DECIMALS;
+  return /^\d{1,2}$/.test(String(value)) ? Number(value) : -1;
 }
 
 // The table that `declared` describes; throws an Error that says what is

@@ -4,7 +4,7 @@
 
 const fs = require('node:fs');
 
-// Quoted strings, or bare words such as YES or TLIST(A1).
+// Quoted strings, or bare words such as YES.
 const ITEM = /"([^"]*)"|([^",\s]+)/g;
 
 function itemsOf(value) {
