@@ -67,7 +67,7 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
   WriteConsoleLine(platform, "IN: " + name);
 
   std::unique_ptr<File> table = platform.OpenForReading(name);
-  std::unique_ptr<File> script = platform.CreateForWriting(name + ".js");
+  std::unique_ptr<File> script = platform.CreateForWriting(name + ".js", *table);
   LineReader in(*table);
   LineWriter out(*script);
   for (const char* line : kHeaderLines) out.WriteLine(line);

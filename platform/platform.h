@@ -78,8 +78,12 @@ class Platform {
   // Opens an existing file for reading, shared with other readers. A
   // directory fails here with kFileAccessDenied.
   virtual std::unique_ptr<File> OpenForReading(const std::string& name) = 0;
-  // Creates or replaces a file for writing, shared with readers.
-  virtual std::unique_ptr<File> CreateForWriting(const std::string& name) = 0;
+  // Creates or replaces a file for writing, shared with readers. When
+  // `name` leads to the very file that `table` reads (a link either way),
+  // it fails with kFileAccessDenied before anything is truncated: a script
+  // must never replace its own table. `table` is a file that this platform
+  // opened.
+  virtual std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) = 0;
   // Writes the bytes to standard output exactly as given.
   virtual void WriteConsole(std::string_view text) = 0;
   // Waits for one line on standard input: it ends at the first CR or LF,

@@ -44,6 +44,28 @@ int FaultCode(int error) {
   throw IoError(operation, FaultCode(errno));
 }
 
+// Moves a descriptor that the system gave out as 0, 1 or 2 (standard input,
+// output or error closed when the program started) above them, so that no
+// file of the run is ever mistaken for the console, nor the console for it.
+int AboveStandardStreams(int fd, IoOperation operation) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(fd);
+  if (moved < 0) {
+    errno = error;
+    Fail(operation);
+  }
+  return moved;
+}
+
+// open(2) for one of the run's own files; throws on failure.
+int OpenFile(const char* name, int flags, IoOperation operation) {
+  int fd = ::open(name, flags | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(operation);
+  return AboveStandardStreams(fd, operation);
+}
+
 // Writes all bytes to `fd`, resuming after interruptions and partial writes.
 void WriteAll(int fd, const char* data, std::size_t size, IoOperation operation) {
   while (size > 0) {
@@ -64,6 +86,8 @@ class PosixFile : public File {
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
+
+  int fd() const { return fd_; }
 
   std::size_t Read(char* buffer, std::size_t capacity) override {
     for (;;) {
@@ -123,15 +147,20 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr) Fail(IoOperation::kSearch);
+    int fd = OpenFile(".", O_RDONLY | O_DIRECTORY, IoOperation::kSearch);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      Fail(IoOperation::kSearch);
+    }
     return std::make_unique<PosixSearch>(dir, pattern);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& name) override {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(IoOperation::kOpenForReading);
-    auto file = std::make_unique<PosixFile>(fd);
+    auto file = std::make_unique<PosixFile>(OpenFile(name.c_str(), O_RDONLY, IoOperation::kOpenForReading));
+    int fd = file->fd();
     // Reading a directory would fail only at the first read; refuse it at
     // the open, as the system's own file service does on Windows.
     struct stat info;
@@ -140,10 +169,23 @@ class PosixPlatform : public Platform {
     return file;
   }
 
-  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Fail(IoOperation::kCreateForWriting);
-    return std::make_unique<PosixFile>(fd);
+  std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
+    // Opened without O_TRUNC: whether `name` is the table itself can only be
+    // told from the open file, and by then truncation would have destroyed it.
+    auto script =
+        std::make_unique<PosixFile>(OpenFile(name.c_str(), O_WRONLY | O_CREAT, IoOperation::kCreateForWriting));
+    struct stat script_info;
+    struct stat table_info;
+    if (::fstat(script->fd(), &script_info) != 0 ||
+        ::fstat(static_cast<const PosixFile&>(table).fd(), &table_info) != 0) {
+      Fail(IoOperation::kCreateForWriting);
+    }
+    if (script_info.st_dev == table_info.st_dev && script_info.st_ino == table_info.st_ino) {
+      throw IoError(IoOperation::kCreateForWriting, kFileAccessDenied);
+    }
+    // Devices and pipes have nothing to cut, as O_TRUNC would leave them.
+    if (S_ISREG(script_info.st_mode) && ::ftruncate(script->fd(), 0) != 0) Fail(IoOperation::kCreateForWriting);
+    return script;
   }
 
   void WriteConsole(std::string_view text) override {

@@ -46,6 +46,8 @@ class Win32File : public File {
 
   void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
 
+  HANDLE handle() const { return handle_; }
+
   void Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -83,6 +85,29 @@ class Win32Search : public DirectorySearch {
   bool first_ = true;
 };
 
+// Whether `name` leads to the file open as `file`: the same volume and file
+// index. The name is opened for its attributes only, which no share mode
+// refuses; a name that cannot be opened so is no file that exists.
+bool IsSameFile(const std::string& name, HANDLE file) {
+  HANDLE other = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  bool same = GetFileInformationByHandle(other, &a) && GetFileInformationByHandle(file, &b) &&
+              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+              a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(other);
+  return same;
+}
+
+// A standard handle; a missing one fails `operation` rather than being used.
+HANDLE StandardHandle(DWORD which, IoOperation operation) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) throw IoError(operation, ERROR_INVALID_HANDLE);
+  return handle;
+}
+
 std::unique_ptr<File> CreateShared(const std::string& name, DWORD access, DWORD disposition,
                                    IoOperation operation) {
   HANDLE handle =
@@ -103,13 +128,17 @@ class Win32Platform : public Platform {
     return CreateShared(name, GENERIC_READ, OPEN_EXISTING, IoOperation::kOpenForReading);
   }
 
-  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
+  std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
+    if (IsSameFile(name, static_cast<const Win32File&>(table).handle())) {
+      throw IoError(IoOperation::kCreateForWriting, kFileAccessDenied);
+    }
     return CreateShared(name, GENERIC_WRITE, CREATE_ALWAYS, IoOperation::kCreateForWriting);
   }
 
   void WriteConsole(std::string_view text) override {
     // WriteFile passes the bytes on exactly: no text mode doubles a CR.
-    WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size(), IoOperation::kConsoleWrite);
+    WriteAll(StandardHandle(STD_OUTPUT_HANDLE, IoOperation::kConsoleWrite), text.data(), text.size(),
+             IoOperation::kConsoleWrite);
   }
 
   void ReadConsoleLine() override {

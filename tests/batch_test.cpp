@@ -162,6 +162,58 @@ TEST(BatchRunTest, AFullDiskEndsTheRun) {
   ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
 }
 
+TEST(BatchRunTest, AScriptNeverReplacesItsOwnTable) {
+  using Links = void (*)(const TempDir& dir);
+  const struct {
+    const char* name;
+    const char* holder;  // the file that holds the table's bytes
+    Links make;
+  } cases[] = {
+      {"the script's name links to the table", "t.qb",
+       [](const TempDir& dir) { fs::create_symlink("t.qb", dir.path() / "t.qb.js"); }},
+      {"the table links to the script's name", "t.qb.js",
+       [](const TempDir& dir) { fs::create_symlink("t.qb.js", dir.path() / "t.qb"); }},
+      {"a hard link", "t.qb",
+       [](const TempDir& dir) { fs::create_hard_link(dir.path() / "t.qb", dir.path() / "t.qb.js"); }},
+      {"an absolute link", "t.qb",
+       [](const TempDir& dir) { fs::create_symlink(fs::absolute(dir.path() / "t.qb"), dir.path() / "t.qb.js"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"a.qb", "b.qb"}) dir.Write(name, kSmallTable);
+    dir.Write(c.holder, kRoadTable);
+    try {
+      c.make(dir);
+    } catch (const fs::filesystem_error& error) {
+      // Wine makes hard links but not every kind of symbolic one.
+      if (kWindowsHost) continue;
+      throw;
+    }
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "t.qb", Failure("00000003", "File access denied"));
+    EXPECT_EQ(dir.Read(c.holder), kRoadTable);
+  }
+}
+
+TEST(BatchRunTest, NoStandardInputEndsTheWait) {
+  TempDir dir;
+  dir.Write("road.qb", kRoadTable);
+  RunResult run = RunQuorjet(dir.path(), {.no_input = true});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: road.qb\r\nNfiles: 1 Press Enter\r\n");
+  EXPECT_EQ(dir.Read("road.qb.js"), kRoadScript);
+}
+
+TEST(BatchRunTest, NoStandardOutputTouchesNoTable) {
+  TempDir dir;
+  dir.Write("road.qb", kRoadTable);
+  RunResult run = RunQuorjet(dir.path(), {.no_console = true});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "road.qb.js"));
+  EXPECT_EQ(dir.Read("road.qb"), kRoadTable);
+}
+
 TEST(BatchRunTest, AClosedConsoleIsAFailureNotASignal) {
   TempDir dir;
   dir.Write("a.qb", kSmallTable);

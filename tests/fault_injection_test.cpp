@@ -49,9 +49,9 @@ class FaultPlatform : public Platform {
     if (Fails(IoOperation::kOpenForReading)) Fail();
     return std::make_unique<FileProxy>(*this, memory.OpenForReading(name), false);
   }
-  std::unique_ptr<File> CreateForWriting(const std::string& name) override {
+  std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
     if (Fails(IoOperation::kCreateForWriting)) Fail();
-    return std::make_unique<FileProxy>(*this, memory.CreateForWriting(name), true);
+    return std::make_unique<FileProxy>(*this, memory.CreateForWriting(name, table), true);
   }
   void WriteConsole(std::string_view text) override {
     if (text.starts_with("IN: ")) table_ = text.substr(4, text.size() - 6);

@@ -60,7 +60,9 @@ std::unique_ptr<File> MemoryPlatform::OpenForReading(const std::string& name) {
   return std::make_unique<MemoryFile>(tables_[found->second].second);
 }
 
-std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& name) {
+// Scripts and tables never share a name here, so a script cannot lead to its
+// table.
+std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& name, const File&) {
   scripts[name].clear();
   closed.erase(name);
   return std::make_unique<MemoryScript>(*this, name);

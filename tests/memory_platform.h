@@ -46,7 +46,7 @@ class MemoryPlatform : public Platform {
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override;
   std::unique_ptr<File> OpenForReading(const std::string& name) override;
-  std::unique_ptr<File> CreateForWriting(const std::string& name) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override;
   void WriteConsole(std::string_view text) override { console += text; }
   void ReadConsoleLine() override {}
   std::string ProgramName() override { return "quorjet"; }

@@ -136,8 +136,8 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = out_write;
+  startup.hStdInput = options.no_input ? nullptr : in_read;
+  startup.hStdOutput = options.no_console ? nullptr : out_write;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   std::string directory = folder.string();
@@ -204,6 +204,8 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
+    if (options.no_input) close(STDIN_FILENO);
+    if (options.no_console) close(STDOUT_FILENO);
     if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
     _exit(127);
   }

@@ -65,6 +65,9 @@ struct RunOptions {
   bool keep_input_open = false;
   // Closes the console pipe before the program writes to it.
   bool close_console = false;
+  // Starts the program with no standard input, or no standard output, at all.
+  bool no_input = false;
+  bool no_console = false;
   std::vector<std::string> arguments{};
 };
 
