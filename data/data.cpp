@@ -1,9 +1,20 @@
 // The data block: blank-separated items become comma-separated array lines.
 #include "data/data.h"
 
+#include "data/lines.h"
+
 namespace quorjet {
 
-void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state) {
+bool CanRun(DataPath path) { return path == DataPath::kPlain || KernelFor(path) != nullptr; }
+
+DataPath FastestDataPath() {
+  static const DataPath fastest = CanRun(DataPath::kAvx2)   ? DataPath::kAvx2
+                                  : CanRun(DataPath::kSse2) ? DataPath::kSse2
+                                                            : DataPath::kPlain;
+  return fastest;
+}
+
+void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state, DataPath path) {
   out.WriteLine("NVAR=" + Decimal(state.NVar) + ";");
   out.WriteLine("DATA=[");
   Index written = 0;
@@ -17,16 +28,10 @@ void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state
     written = 1;
   }
 
-  while (!in.AtEndOfInput()) {
-    std::string_view line = StripBlanks(in.ReadLine());
-    // The comma test measures the line before its ";" is dropped.
-    bool comma = written > 0 && line.size() > 1;
-    if (!line.empty() && line.back() == ';') line.remove_suffix(1);
-    if (line.empty()) continue;
-    if (comma) out.WriteText(",");
-    ReplaceWithComma(out, line, ' ');
-    out.WriteLine({});
-    ++written;
+  if (CopyKernel copy = KernelFor(path)) {
+    WriteFusedLines(in, out, written, copy);
+  } else {
+    WritePlainLines(in, out, written);
   }
   out.WriteLine("];");
 }

@@ -9,10 +9,26 @@
 
 namespace quorjet {
 
+// The versions of the data block's line loop: the plain one, which states
+// the rules, and the fused passes built on a vector kernel. Every version
+// writes the same bytes.
+enum class DataPath { kPlain, kSse2, kAvx2 };
+
+// Whether this build and this processor can run `path`.
+bool CanRun(DataPath path);
+
+// The fastest version this processor runs, chosen once per run.
+DataPath FastestDataPath();
+
 // Writes NVAR and the DATA array: the rest of the line the header loop ended
-// on, then every further line of the table file to its end. Read and write
-// failures throw IoError.
-void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state);
+// on, then every further line of the table file to its end, with the given
+// version of the line loop (one that CanRun). Read and write failures throw
+// IoError.
+void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state, DataPath path);
+
+inline void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state) {
+  TranslateData(in, out, state, FastestDataPath());
+}
 
 }  // namespace quorjet
 

@@ -6,6 +6,8 @@
 namespace quorjet {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(DataTest, TranslateData) {
   struct {
     const char* name;
@@ -25,6 +27,44 @@ TEST(DataTest, TranslateData) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Translate(Lines(c.table)), "NVAR=0;\r\nDATA=[\r\n" + Lines(c.data) + "];\r\n") << c.name;
+  }
+}
+
+TEST(DataTest, BlanksNulCtrlZAndLineEnds) {
+  const std::string blanks(300, ' ');
+  struct {
+    const char* name;
+    std::string table;
+    std::vector<std::string> data;
+  } cases[] = {
+      {"spaces after a NUL stay", Lines({"DATA=", "1 2\0 3 4"s, "5 6\0 7;"s}), {"1,2\0 3 4"s, ",5,6\0 7"s}},
+      {"NUL bytes at either end are blanks", Lines({"DATA=", "\0 1 2 \0"s, "\0;\0"s}), {"1,2"}},
+      {"a bare LF stays inside a line", "DATA=\r\n1\n2 3\n\r\n\n4 5\r", {"1\n2,3", ",4,5"}},
+      {"CR alone and CR CR LF end lines", "DATA=\r1 2\r\r\n3 4\r", {"1,2", ",3,4"}},
+      {"Ctrl-Z ends the line it is in", "DATA=\r\n1 2\r\n3 4 \x1a 5\r\n", {"1,2", ",3,4"}},
+      {"Ctrl-Z in the blanks before a line", "DATA=\r\n1 2\r\n  \x1a" "3\r\n", {"1,2"}},
+      {"no line end at the end", "DATA=\r\n1 2\r\n3 4 ;  ", {"1,2", ",3,4,"}},
+      {"long blank runs inside and before the final ;",
+       Lines({"DATA=", "1" + blanks + "2" + blanks + ";" + std::string(100, '\t'), "3"}),
+       {"1" + std::string(300, ',') + "2" + std::string(300, ','), "3"}},
+      {"a one-byte line after long blanks", Lines({"DATA=", "1 2", blanks + "7" + blanks}), {"1,2", "7"}},
+      {"two semicolons", Lines({"DATA=", "1 2", ";;", "; ;"}), {"1,2", ",;", ",;,"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Translate(c.table), "NVAR=0;\r\nDATA=[\r\n" + Lines(c.data) + "];\r\n") << c.name;
+  }
+}
+
+// Translate checks every version of the loop with buffers of 1, 3 and 64
+// bytes against the plain one; here each ending falls at every offset of
+// those buffers' edges.
+TEST(DataTest, LineEndsAtEveryOffset) {
+  for (const char* ending : {"\r", "\r\n", " \r\n", ";\r\n", "\r\r\n", "\0\r"}) {
+    for (std::size_t shift = 0; shift < 70; ++shift) {
+      std::string table = "DATA=\r\n" + std::string(shift, 'x');
+      for (int i = 0; i < 5; ++i) table += std::string(i, ' ') + "1 23 4" + ending;
+      Translate(table);
+    }
   }
 }
 

@@ -130,14 +130,14 @@ class FaultPlatform : public Platform {
   std::map<IoOperation, int> counts_;
 };
 
-// Data lines enough for a table and a script of more than 600 KiB: with the
-// program's 256 KiB buffers, several reads and several writes.
+// Data lines enough for a table and a script of more than 3.5 MiB: with the
+// program's 1 MiB buffers and blocks, several reads and several writes.
 std::string LargeTable() {
   std::string table = Lines({"STUB=\"region\";", "HEADING=\"year\";", "VALUES(\"region\")=\"North\",\"South\";",
                              "TITLE=\"Many numbers\";", "DATA="});
   std::string numbers;
   for (int i = 0; i < 30; ++i) numbers.append(" ").append(std::to_string(1000 + i));
-  for (int i = 0; i < 4000; ++i) table.append(std::to_string(i)).append(numbers).append("\r\n");
+  for (int i = 0; i < 24000; ++i) table.append(std::to_string(i)).append(numbers).append("\r\n");
   return table;
 }
 

@@ -23,10 +23,15 @@ class MemoryFile : public File {
   explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
       : content_(std::move(content)), chunk_(chunk) {}
   std::size_t Read(char* buffer, std::size_t capacity) override;
-  void Write(const char* data, std::size_t size) override { written_.append(data, size); }
+  void Write(const char* data, std::size_t size) override {
+    written_.append(data, size);
+    write_sizes_.push_back(size);
+  }
   void Close() override { closed_ = true; }
 
   const std::string& written() const { return written_; }
+  // The size of each write, in order.
+  const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   bool closed() const { return closed_; }
 
  private:
@@ -34,6 +39,7 @@ class MemoryFile : public File {
   std::size_t chunk_;
   std::size_t pos_ = 0;
   std::string written_;
+  std::vector<std::size_t> write_sizes_;
   bool closed_ = false;
 };
 

@@ -1,6 +1,8 @@
 // The line reader's endings and end of input, and the buffered writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/test_util.h"
 #include "text/reader.h"
 #include "text/writer.h"
@@ -76,6 +78,20 @@ TEST(LineReaderTest, LongLinesAcrossManyBuffers) {
   }
 }
 
+TEST(LineReaderTest, ReadRawGoesOnWhereReadLineStoppedAndCutsNothing) {
+  MemoryFile file("a\r\nbc\x1a" "d\r" "efgh", 4);
+  LineReader reader(file, 6);
+  EXPECT_EQ(reader.ReadLine(), "a");
+  std::vector<std::string> raw;
+  for (std::string_view bytes = reader.ReadRaw(); !bytes.empty(); bytes = reader.ReadRaw()) {
+    raw.emplace_back(bytes);
+    // The padding a vector loop may read: Ctrl-Z, which stops it.
+    EXPECT_EQ(std::string(bytes.data() + bytes.size(), LineReader::kPadding),
+              std::string(LineReader::kPadding, '\x1a'));
+  }
+  EXPECT_EQ(raw, (std::vector<std::string>{"b", "c\x1a" "d\r", "efgh"}));
+}
+
 TEST(LineWriterTest, BytesArriveInOrderWhateverTheBufferSize) {
   std::string big(1000, 'b');
   for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{999}, std::size_t{1000},
@@ -106,6 +122,23 @@ TEST(LineWriterTest, HeldBackBytesReachTheFileOnlyWhenFlushed) {
   EXPECT_FALSE(file.closed());
 }
 
+TEST(LineWriterTest, PassesOnWholeBlocksOnlyAndTheRestAtClose) {
+  MemoryFile file;
+  LineWriter writer(file, 4);
+  writer.WriteText("ab");
+  writer.WriteText(std::string(13, 'c'));  // fills a block, two more go straight out
+  writer.WriteReplacing("d d d", ' ', ',');
+  // A pass that stores into the buffer itself: of 6 bytes, the first 5 are
+  // final.
+  char* base = writer.Room(6);
+  std::memcpy(base + writer.held(), "efghij", 6);
+  std::size_t held = writer.held() + 6;
+  EXPECT_EQ(writer.Hold(base + held, base + held - 1), 4u);
+  writer.Close();
+  EXPECT_EQ(file.written(), "ab" + std::string(13, 'c') + "d,d,defghij");
+  EXPECT_EQ(file.write_sizes(), (std::vector<std::size_t>{4, 8, 4, 4, 4, 2}));
+}
+
 TEST(LineWriterTest, ReplaceWithCommaStopsAtTheFirstNul) {
   struct Case {
     std::string in, out;
@@ -118,7 +151,7 @@ TEST(LineWriterTest, ReplaceWithCommaStopsAtTheFirstNul) {
       {"x y z", "x,y,z"},
   };
   for (const Case& c : cases) {
-    for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBufferSize}) {
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, LineWriter::kDefaultBlockSize}) {
       MemoryFile file;
       LineWriter writer(file, buffer);
       writer.WriteText("<");

@@ -27,13 +27,13 @@ namespace quorjet {
 namespace {
 
 std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::size_t reader_buffer,
-                          std::size_t writer_buffer, ConversionState* state) {
+                          std::size_t writer_block, DataPath path, ConversionState* state) {
   MemoryFile input{std::string(table), read_chunk};
   MemoryFile output;
   LineReader in(input, reader_buffer);
-  LineWriter out(output, writer_buffer);
+  LineWriter out(output, writer_block);
   TranslateHeader(in, out, *state);
-  TranslateData(in, out, *state);
+  TranslateData(in, out, *state, path);
   out.Close();
   return output.written();
 }
@@ -43,15 +43,22 @@ std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::s
 std::string Translate(std::string_view table, ConversionState* state) {
   ConversionState final_state;
   std::string script = TranslateWith(table, static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
-                                     LineWriter::kDefaultBufferSize, &final_state);
-  // Lines that cross buffer edges must come out the same.
+                                     LineWriter::kDefaultBlockSize, DataPath::kPlain, &final_state);
+  // Every version of the data block's loop, and lines that cross buffer
+  // edges, must come out the same.
   struct Sizes {
     std::size_t chunk, reader, writer;
   };
-  for (Sizes sizes : {Sizes{1, 1, 1}, Sizes{5, 3, 7}, Sizes{2, 64, 2}}) {
-    ConversionState other;
-    EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, &other), script)
-        << "chunk " << sizes.chunk << ", reader " << sizes.reader << ", writer " << sizes.writer;
+  for (DataPath path : {DataPath::kPlain, DataPath::kSse2, DataPath::kAvx2}) {
+    if (!CanRun(path)) continue;
+    for (Sizes sizes : {Sizes{static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
+                              LineWriter::kDefaultBlockSize},
+                        Sizes{1, 1, 1}, Sizes{5, 3, 7}, Sizes{2, 64, 2}}) {
+      ConversionState other;
+      EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, path, &other), script)
+          << "data path " << static_cast<int>(path) << ", chunk " << sizes.chunk << ", reader " << sizes.reader
+          << ", writer " << sizes.writer;
+    }
   }
   if (state != nullptr) *state = std::move(final_state);
   return script;

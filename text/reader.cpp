@@ -10,7 +10,7 @@ constexpr char kCtrlZ = 26;
 
 LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file), capacity_(buffer_size == 0 ? 1 : buffer_size),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kPadding)) {}
 
 std::size_t LineReader::ReadChunk(char* into) {
   if (exhausted_) return 0;
@@ -56,6 +56,18 @@ bool LineReader::ReadRestOfLine() {
     }
     line_.Commit(got);
   }
+}
+
+std::string_view LineReader::ReadRaw() {
+  if (pos_ == end_) {
+    pos_ = 0;
+    end_ = exhausted_ ? 0 : file_.Read(buffer_.get(), capacity_);
+    if (end_ == 0) exhausted_ = true;
+  }
+  std::memset(buffer_.get() + end_, kCtrlZ, kPadding);
+  std::string_view raw(buffer_.get() + pos_, end_ - pos_);
+  pos_ = end_;
+  return raw;
 }
 
 void LineReader::ReadLine(LineBuffer& line) {

@@ -15,7 +15,10 @@ namespace quorjet {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+  // Bytes after those that ReadRaw gives, all Ctrl-Z, which a vector loop
+  // may read past the end.
+  static constexpr std::size_t kPadding = 64;
 
   // Reads from `file`, which must outlive the reader. Read failures throw
   // IoError from the call that needed the bytes.
@@ -42,6 +45,12 @@ class LineReader {
 
   // True when no byte remains before the end of input. Skips nothing.
   bool AtEndOfInput() { return !Fill(); }
+
+  // The unread bytes, as many as the buffer holds, for a caller that finds
+  // line ends and the Ctrl-Z itself: bytes read from here on are not cut at
+  // a Ctrl-Z, and the caller reads no further once it meets one. kPadding
+  // bytes of Ctrl-Z follow the view. Empty text at the end of the file.
+  std::string_view ReadRaw();
 
  private:
   // Makes bytes available at pos_ if any are left; false at end of input.

@@ -2,80 +2,78 @@
 #include "text/writer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace quorjet {
 
-LineWriter::LineWriter(File& file, std::size_t buffer_size)
-    : file_(file), capacity_(buffer_size == 0 ? 1 : buffer_size),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+LineWriter::LineWriter(File& file, std::size_t block_size)
+    : file_(file), block_(block_size == 0 ? 1 : block_size) {
+  Room(block_);
+}
+
+LineWriter::~LineWriter() { std::free(buffer_); }
+
+char* LineWriter::Room(std::size_t size) {
+  if (size > capacity_ - held_) {
+    std::size_t capacity = std::max(held_ + size, 2 * capacity_);
+    char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    buffer_ = grown;
+    capacity_ = capacity;
+  }
+  return buffer_;
+}
+
+void LineWriter::PassOn(std::size_t size) {
+  if (size == 0) return;
+  file_.Write(buffer_, size);
+  held_ -= size;
+  std::memmove(buffer_, buffer_ + size, held_);
+}
+
+std::size_t LineWriter::Hold(const char* end, const char* final) {
+  held_ = static_cast<std::size_t>(end - buffer_);
+  std::size_t whole = static_cast<std::size_t>(final - buffer_) / block_ * block_;
+  PassOn(whole);
+  return whole;
+}
 
 void LineWriter::WriteLarge(std::string_view text) {
-  std::size_t room = capacity_ - used_;
-  std::memcpy(buffer_.get() + used_, text.data(), room);
-  used_ += room;
+  std::size_t room = block_ - held_;
+  std::memcpy(buffer_ + held_, text.data(), room);
+  held_ = block_;
+  PassOn(block_);
   text.remove_prefix(room);
-  Flush();
-  if (text.size() >= capacity_) {
-    file_.Write(text.data(), text.size());
-  } else {
-    std::memcpy(buffer_.get(), text.data(), text.size());
-    used_ = text.size();
-  }
+  std::size_t whole = text.size() / block_ * block_;
+  if (whole > 0) file_.Write(text.data(), whole);
+  text.remove_prefix(whole);
+  if (!text.empty()) std::memcpy(buffer_, text.data(), text.size());
+  held_ = text.size();
 }
 
-bool LineWriter::WriteReplacingUnlessStop(std::string_view text, char from, char to, char stop) {
-  if (text.size() > capacity_ - used_) {
-    Flush();
-    if (text.size() > capacity_) {
-      if (text.find(stop) != std::string_view::npos) return false;
-      WriteInChunks(text, from, to);
-      return true;
-    }
-  }
-  char* target = buffer_.get() + used_;
-  // One plain pass over the bytes, which the compiler turns into vector code;
-  // the stop byte is looked for in the same pass, as it is rare.
-  // (A byte-sized flag: a bool one keeps the loop from being vectorised.)
-  unsigned char stopped = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    stopped |= c == stop;
-    target[i] = c == from ? to : c;
-  }
-  if (stopped != 0) return false;
-  used_ += text.size();
-  return true;
-}
-
-void LineWriter::WriteInChunks(std::string_view text, char from, char to) {
+void LineWriter::WriteReplacing(std::string_view text, char from, char to) {
   while (!text.empty()) {
-    if (used_ == capacity_) Flush();
-    std::size_t size = std::min(text.size(), capacity_ - used_);
-    char* target = buffer_.get() + used_;
+    std::size_t size = std::min(text.size(), block_ - held_);
+    char* target = buffer_ + held_;
     for (std::size_t i = 0; i < size; ++i) target[i] = text[i] == from ? to : text[i];
-    used_ += size;
+    held_ += size;
     text.remove_prefix(size);
+    if (held_ == block_) PassOn(block_);
   }
-}
-
-void LineWriter::Flush() {
-  if (used_ == 0) return;
-  // Emptied before the write: after a failure nothing is passed on twice.
-  std::size_t size = used_;
-  used_ = 0;
-  file_.Write(buffer_.get(), size);
 }
 
 void ReplaceWithComma(LineWriter& out, std::string_view s, char separator) {
-  // Nearly every line holds no NUL byte and is written in one pass.
-  if (out.WriteReplacingUnlessStop(s, separator, ',', '\0')) return;
   std::size_t nul = s.find('\0');
-  out.WriteReplacingUnlessStop(s.substr(0, nul), separator, ',', '\0');
-  out.WriteText(s.substr(nul));
+  out.WriteReplacing(s.substr(0, nul), separator, ',');
+  if (nul != std::string_view::npos) out.WriteText(s.substr(nul));
 }
 
 void LineWriter::Close() {
-  Flush();
+  // The remainder, the one write that may end off a block's edge.
+  std::size_t size = held_;
+  held_ = 0;
+  if (size > 0) file_.Write(buffer_, size);
   file_.Close();
 }
 

@@ -1,12 +1,12 @@
-// Buffered output to a script file. Every line ends with CR LF. Bytes still
-// in the buffer reach the file only when it fills or at Close: when a run
-// fails, what was held back stays unwritten.
+// Buffered output to a script file. Every line ends with CR LF. The bytes
+// reach the file in whole blocks at block-aligned offsets of the file, which
+// the page cache takes best, and the remainder at Close: when a run fails,
+// what was held back stays unwritten.
 #ifndef QUORJET_TEXT_WRITER_H_
 #define QUORJET_TEXT_WRITER_H_
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -15,18 +15,22 @@ namespace quorjet {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+  static constexpr std::size_t kDefaultBlockSize = 1 << 20;
 
   // Writes to `file`, which must outlive the writer. Write failures throw
-  // IoError from the call that passed the bytes on to the file.
-  explicit LineWriter(File& file, std::size_t buffer_size = kDefaultBufferSize);
+  // IoError from the call that passed the bytes on to the file; a failed
+  // allocation throws std::bad_alloc.
+  explicit LineWriter(File& file, std::size_t block_size = kDefaultBlockSize);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
 
   void WriteText(std::string_view text) {
-    if (text.size() <= capacity_ - used_) {
+    if (text.size() < block_ - held_) {
       // An empty view may carry no pointer, which memcpy must not see.
       if (text.empty()) return;
-      std::memcpy(buffer_.get() + used_, text.data(), text.size());
-      used_ += text.size();
+      std::memcpy(buffer_ + held_, text.data(), text.size());
+      held_ += text.size();
     } else {
       WriteLarge(text);
     }
@@ -37,29 +41,39 @@ class LineWriter {
     WriteText("\r\n");
   }
 
-  // Writes `text` with every `from` byte changed to `to`, changing the bytes
-  // as they are copied into the buffer, unless `text` holds a byte `stop`:
-  // then nothing is written and the result is false.
-  bool WriteReplacingUnlessStop(std::string_view text, char from, char to, char stop);
+  // Writes `text` with every `from` byte changed to `to`.
+  void WriteReplacing(std::string_view text, char from, char to);
 
-  // Passes the buffered bytes on to the file, then closes it.
+  // Passes the held-back bytes on to the file, then closes it.
   void Close();
 
+  // For a pass that stores its bytes straight into the buffer (the data
+  // block's): Room makes space for `size` bytes after the held-back ones
+  // and returns the buffer's start, where the held-back bytes begin. The
+  // buffer may move: pointers into it from before are void.
+  char* Room(std::size_t size);
+  std::size_t held() const { return held_; }
+  std::size_t block_size() const { return block_; }
+  // The held-back bytes now end at `end`, inside the room last given; the
+  // whole blocks before `final` are passed on and the rest moves to the
+  // buffer's start. Returns by how many bytes it moved.
+  std::size_t Hold(const char* end, const char* final);
+
  private:
-  // Passes the buffered bytes on to the file.
-  void Flush();
-  // The slow path of WriteText: fills and flushes the buffer; a text larger
-  // than the buffer goes straight to the file.
+  // The slow path of WriteText: fills and passes on the block; whole blocks
+  // of the text go straight to the file.
   void WriteLarge(std::string_view text);
-  // The slow path of WriteReplacingUnlessStop, for a text larger than the
-  // buffer.
-  void WriteInChunks(std::string_view text, char from, char to);
+  // Passes the first `size` held-back bytes on, a multiple of the block
+  // size, and moves the rest to the buffer's start.
+  void PassOn(std::size_t size);
 
   File& file_;
-  std::size_t capacity_;
-  // Left uninitialised: a small file touches only the start of it.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
+  std::size_t block_;
+  // From malloc, so that Room can grow it with realloc. Left uninitialised:
+  // a small file touches only the start of it.
+  char* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t held_ = 0;
 };
 
 // Writes `s` with every `separator` byte before the first NUL byte replaced
