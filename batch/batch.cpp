@@ -58,7 +58,7 @@ std::string FailureMessage(const std::string& module, const IoError& error) {
   return "Exception EInOutError in module " + module + " at " + spot + ".\n" + text + "\r\n";
 }
 
-void ConvertFile(Platform& platform, const std::string& name, ConversionState& state) {
+void ConvertFile(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
   state.LineCounter = 0;
   state.NVar = 0;
   // Cleared too, so that no file's script depends on the file before it.
@@ -72,12 +72,12 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
   LineWriter out(*script);
   for (const char* line : kHeaderLines) out.WriteLine(line);
   TranslateHeader(in, out, state);
-  TranslateData(in, out, state);
+  TranslateData(in, out, state, path);
   table->Close();
   out.Close();
 }
 
-int RunBatch(Platform& platform) {
+int RunBatch(Platform& platform, DataPath path) {
   try {
     ConversionState state;
     Index file_counter = 0;
@@ -85,7 +85,7 @@ int RunBatch(Platform& platform) {
     std::string name;
     while (file_counter <= kFileLimit && search->Next(&name)) {
       ++file_counter;
-      ConvertFile(platform, name, state);
+      ConvertFile(platform, name, state, path);
     }
     WriteConsoleLine(platform, "Nfiles: " + Decimal(file_counter) + " Press Enter");
     platform.ReadConsoleLine();

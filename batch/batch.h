@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/data.h"
 #include "header/conversion_state.h"
 #include "platform/platform.h"
 
@@ -12,12 +13,14 @@ namespace quorjet {
 
 // Converts every matching file, names each on the console, reports the count
 // and waits for Enter; returns the exit code: 0, or 1 after an I/O failure,
-// which it reports on the console and which ends the run at once.
-int RunBatch(Platform& platform);
+// which it reports on the console and which ends the run at once. `path`
+// is the version of the data block's line loop, one that CanRun.
+int RunBatch(Platform& platform, DataPath path = FastestDataPath());
 
 // Converts one table file into its script. Throws IoError; the script of a
 // failed file is left as far as it was written.
-void ConvertFile(Platform& platform, const std::string& name, ConversionState& state);
+void ConvertFile(Platform& platform, const std::string& name, ConversionState& state,
+                 DataPath path = FastestDataPath());
 
 // The console message for a failure: "Exception EInOutError in module ..."
 // with the failing spot, an LF, the fault text with a full stop, CR LF.

@@ -5,7 +5,7 @@
 
 namespace quorjet {
 
-bool CanRun(DataPath path) { return path == DataPath::kPlain || KernelFor(path) != nullptr; }
+bool CanRun(DataPath path) { return LineLoopFor(path) != nullptr; }
 
 DataPath FastestDataPath() {
   static const DataPath fastest = CanRun(DataPath::kAvx2)   ? DataPath::kAvx2
@@ -28,11 +28,7 @@ void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state
     written = 1;
   }
 
-  if (CopyKernel copy = KernelFor(path)) {
-    WriteFusedLines(in, out, written, copy);
-  } else {
-    WritePlainLines(in, out, written);
-  }
+  LineLoopFor(path)(in, out, written);
   out.WriteLine("];");
 }
 

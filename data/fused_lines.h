@@ -1,33 +1,49 @@
-// The data block's line loop in one pass over the bytes, built on a vector
-// kernel. The rules are those of plain_lines.cpp; each step says which one
-// it carries out.
+// The data block's line loop in one pass over the bytes: a vector kernel
+// finds line ends, NUL and Ctrl-Z while it stores the bytes into the
+// writer's buffer, blanks becoming commas on the way, and a line's ending
+// blanks and final ";" are dropped by moving the end of the output back.
+// The rules are those of plain_lines.cpp; each step says which one it
+// carries out. A template on the kernel, instantiated once for each
+// instruction set in the file that enables it (fused_sse2.cpp,
+// fused_avx2.cpp), so that the kernel is inlined into the loop.
+#ifndef QUORJET_DATA_FUSED_LINES_H_
+#define QUORJET_DATA_FUSED_LINES_H_
+
 #include <cstddef>
 
 #include "data/lines.h"
 
 namespace quorjet {
-namespace {
+namespace fused {
 
 constexpr char kCtrlZ = 26;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
 
 // Back from `end` over blanks, no further than `start`.
-const char* StripEnd(const char* start, const char* end) {
+inline const char* StripEnd(const char* start, const char* end) {
   while (end > start && IsBlank(end[-1])) --end;
   return end;
 }
 
 // After a line's first NUL byte its spaces stay: the bytes as they stand, up
 // to the line's CR or a Ctrl-Z.
-const char* CopyRaw(const char* in, char* out) {
+inline const char* CopyRaw(const char* in, char* out) {
   while (*in != '\r' && *in != kCtrlZ) *out++ = *in++;
   return in;
 }
 
+// `Kernel` has kWidth, the bytes of one step, and Stops(in, out), which
+// stores the kWidth bytes at `in` at `out`, each space as a comma, and
+// returns the mask of the stops among them (bit i: in[i] is a CR, NUL or
+// Ctrl-Z). It reads and stores up to kWidth - 1 bytes past a stop; the
+// reader's padding of Ctrl-Z stops it at the end of the bytes.
+template <class Kernel>
 class FusedPass {
  public:
-  FusedPass(LineWriter& out, Index written, CopyKernel copy) : out_(out), written_(written), copy_(copy) {}
+  static_assert(Kernel::kWidth <= LineReader::kPadding);
+
+  FusedPass(LineWriter& out, Index written) : out_(out), written_(written) {}
 
   // Takes the next bytes of input, which the reader's padding follows.
   // False once a Ctrl-Z has ended the input.
@@ -42,9 +58,16 @@ class FusedPass {
   // line's output goes.
   char* EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content, std::ptrdiff_t last);
 
+  // The bytes from `in` on at `out`, each space as a comma, up to the first
+  // stop; returns where that lies.
+  static const char* CopyUntilStop(const char* in, char* out) {
+    for (;; in += Kernel::kWidth, out += Kernel::kWidth) {
+      if (unsigned stops = Kernel::Stops(in, out)) return in + __builtin_ctz(stops);
+    }
+  }
+
   LineWriter& out_;
   Index written_;
-  CopyKernel copy_;
   // The line in progress, which may go on in the next bytes; its places
   // are offsets into the writer's buffer, which may move between bytes.
   bool in_line_ = false;
@@ -56,12 +79,13 @@ class FusedPass {
   std::ptrdiff_t last_ = 0;
 };
 
-bool FusedPass::Take(std::string_view bytes) {
+template <class Kernel>
+bool FusedPass<Kernel>::Take(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   // No byte gives more than two of output: the line "ab" and its CR become
   // ",ab" CR LF.
-  char* const base = out_.Room(2 * bytes.size() + kKernelOvershoot + 2);
+  char* const base = out_.Room(2 * bytes.size() + Kernel::kWidth + 2);
   char* const mark = base + out_.block_size();
   char* o = base + out_.held();
   // Within a line, the input byte at `start` + i goes to `dest` + i.
@@ -89,7 +113,7 @@ bool FusedPass::Take(std::string_view bytes) {
       in_line_ = true;
       replacing_ = true;
     }
-    const char* q = replacing_ ? copy_(p, dest + (p - start)) : CopyRaw(p, dest + (p - start));
+    const char* q = replacing_ ? CopyUntilStop(p, dest + (p - start)) : CopyRaw(p, dest + (p - start));
     if (*q == '\0' && replacing_) {
       replacing_ = false;
       p = q;
@@ -125,7 +149,8 @@ bool FusedPass::Take(std::string_view bytes) {
   return true;
 }
 
-char* FusedPass::EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content, std::ptrdiff_t last) {
+template <class Kernel>
+char* FusedPass<Kernel>::EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content, std::ptrdiff_t last) {
   if (last - content == 1) {
     // A one-byte line gets no comma; a lone ";" writes nothing.
     if (base[content] == ';') return base + line;
@@ -140,17 +165,19 @@ char* FusedPass::EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content
   return base + last + 2;
 }
 
-void FusedPass::Finish() {
+template <class Kernel>
+void FusedPass<Kernel>::Finish() {
   char* base = out_.Room(2);
   char* o = base + out_.held();
   if (in_line_) o = EndLine(base, line_, content_, last_);
   out_.Hold(o, o);
 }
 
-}  // namespace
+}  // namespace fused
 
-void WriteFusedLines(LineReader& in, LineWriter& out, Index written, CopyKernel copy) {
-  FusedPass pass(out, written, copy);
+template <class Kernel>
+void WriteFusedLines(LineReader& in, LineWriter& out, Index written) {
+  fused::FusedPass<Kernel> pass(out, written);
   for (std::string_view bytes = in.ReadRaw(); !bytes.empty(); bytes = in.ReadRaw()) {
     if (!pass.Take(bytes)) return;
   }
@@ -158,3 +185,5 @@ void WriteFusedLines(LineReader& in, LineWriter& out, Index written, CopyKernel 
 }
 
 }  // namespace quorjet
+
+#endif  // QUORJET_DATA_FUSED_LINES_H_

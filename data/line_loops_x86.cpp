@@ -1,0 +1,20 @@
+// Picks the data block's line loop on x86-64 from what the processor
+// reports.
+#include "data/fused_x86.h"
+#include "data/lines.h"
+
+namespace quorjet {
+
+LineLoop LineLoopFor(DataPath path) {
+  switch (path) {
+    case DataPath::kPlain:
+      return WritePlainLines;
+    case DataPath::kSse2:
+      return WriteFusedLinesSse2;
+    case DataPath::kAvx2:
+      return __builtin_cpu_supports("avx2") ? WriteFusedLinesAvx2 : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace quorjet
