@@ -2,30 +2,32 @@
 # Measures quorjet against the cost of copying the same bytes.
 #   bench/run.sh          the full sizes (about 2 GiB of disk in a temporary folder)
 #   bench/run.sh --tiny   small sizes, to check that the benchmark works
-# Needs bash 5 and GNU time (Debian package time). Prints a Markdown table:
-# medians of the runs (5, after a warm-up) and of the ratios of their pairs.
+# Needs bash 5, GNU time (Debian package time) and, for the instructions per
+# table byte, valgrind. Prints the machine and a Markdown table: medians of
+# the runs (5, after a warm-up) and of the ratios of their pairs' wall
+# times, user and system time of each side, peak memory; then the
+# instructions per table byte of each version of the data block's line loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-big_mib=512 big_small_mib=64 lf_mib=256 many=10001 items=9000 runs=${RUNS:-5}
+big_mib=512 big_small_mib=64 lf_mib=256 many=10001 items=9000 count_mib=32 runs=${RUNS:-5}
 if [[ "${1:-}" == "--tiny" ]]; then
-  big_mib=4 big_small_mib=2 lf_mib=2 many=100 items=90 runs=2
+  big_mib=4 big_small_mib=2 lf_mib=2 many=100 items=90 count_mib=1 runs=2
 fi
 
-cmake --preset release >/dev/null
+cmake --preset release -DQUORJET_BENCH=ON >/dev/null
 cmake --build --preset release >/dev/null
 quorjet="$PWD/build/release/quorjet"
+data_paths="$PWD/build/release/data_paths"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorjet-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/generate" bench/generate.cpp
 
-# One run of a command in folder $1, its wall time in seconds on stdout.
+# One run of a command in folder $1: its wall, user and system time in
+# seconds on stdout.
 timed() {
-  local start end
-  start=$EPOCHREALTIME
-  (cd "$1" && eval "$2") >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
+  local TIMEFORMAT='%3R %3U %3S'
+  { time (cd "$1" && eval "$2" >/dev/null 2>&1); } 2>&1
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -36,9 +38,12 @@ peak() {
   awk '{ printf "%.1f", $1 / 1024 }' "$work/m.txt"
 }
 
+# The median of column $1 of file $2.
+column() { awk -v c="$1" '{ print $c }' "$2" | median; }
+
 # case, folder, quorjet command, floor command: the two run in turn after a
 # warm-up of each, so that a drift of the machine's speed hits both alike;
-# the ratio is the median of the pairs' ratios.
+# the ratio is the median of the pairs' ratios of wall time.
 row() {
   local i q f
   timed "$2" "$3" >/dev/null
@@ -48,21 +53,31 @@ row() {
     q=$(timed "$2" "$3")
     f=$(timed "$2" "$4")
     echo "$q" >>"$work/q" && echo "$f" >>"$work/f"
-    awk -v q="$q" -v f="$f" 'BEGIN { print q / f }' >>"$work/r"
+    awk -v q="${q%% *}" -v f="${f%% *}" 'BEGIN { print q / f }' >>"$work/r"
   done
-  printf '| %s | %.3f s | %.3f s | %.2f | %s MiB | %s MiB |\n' "$1" "$(median <"$work/q")" "$(median <"$work/f")" \
+  printf '| %s | %.3f s | %.3f / %.3f s | %.3f s | %.3f / %.3f s | %.2f | %s MiB | %s MiB |\n' "$1" \
+    "$(column 1 "$work/q")" "$(column 2 "$work/q")" "$(column 3 "$work/q")" \
+    "$(column 1 "$work/f")" "$(column 2 "$work/f")" "$(column 3 "$work/f")" \
     "$(median <"$work/r")" "$(peak "$2" "$3")" "$(peak "$2" "$4")"
 }
 
-echo "| case | quorjet | floor | ratio | quorjet peak | floor peak |"
-echo "|---|---|---|---|---|---|"
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores here," \
+  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), Linux $(uname -r)," \
+  "$(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }'); AVX2: $(grep -qw avx2 /proc/cpuinfo && echo yes || echo no)"
+echo
+echo "| case | quorjet | user / system | floor | user / system | ratio | quorjet peak | floor peak |"
+echo "|---|---|---|---|---|---|---|---|"
 
 mkdir "$work/big"
 "$work/generate" lines "$work/big/big.qb" "$big_mib"
-row "1: ${big_mib} MiB, CR LF lines" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
+# Each side writes a new file: the output is removed inside the timed
+# command, so that neither pays for truncating a file it rewrites. The
+# second row rewrites in place.
+row "1: ${big_mib} MiB, CR LF lines" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" "rm -f copy && cat big.qb > copy"
+row "1: ${big_mib} MiB, rewritten in place" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
 rm "$work/big/"*
 "$work/generate" lines "$work/big/big.qb" "$big_small_mib"
-printf '| 1: %s MiB, peak only | | | | %s MiB | |\n' "$big_small_mib" "$(peak "$work/big" "$quorjet </dev/null")"
+printf '| 1: %s MiB, peak only | | | | | | %s MiB | |\n' "$big_small_mib" "$(peak "$work/big" "$quorjet </dev/null")"
 rm -r "$work/big"
 
 mkdir "$work/many" "$work/many-copy"
@@ -72,7 +87,7 @@ rm -r "$work/many" "$work/many-copy"
 
 mkdir "$work/lf"
 "$work/generate" lf "$work/lf/lf.qb" "$lf_mib"
-row "3: ${lf_mib} MiB, one line" "$work/lf" "$quorjet </dev/null" "cat lf.qb > copy"
+row "3: ${lf_mib} MiB, one line" "$work/lf" "rm -f lf.qb.js && $quorjet </dev/null" "rm -f copy && cat lf.qb > copy"
 rm -r "$work/lf"
 
 mkdir "$work/header"
@@ -80,3 +95,25 @@ mkdir "$work/header"
 row "4: header, $items items a list" "$work/header" "$quorjet </dev/null" "cat header.qb > copy"
 "$work/generate" header "$work/header/header.qb" "$((items * 2))"
 row "4: header, $((items * 2)) items a list" "$work/header" "$quorjet </dev/null" "cat header.qb > copy"
+
+# Instructions per table byte: the whole run on a CR LF table, counted by
+# callgrind, for each version of the data block's line loop that this
+# processor runs.
+echo
+if command -v valgrind >/dev/null; then
+  mkdir "$work/count"
+  "$work/generate" lines "$work/count/count.qb" "$count_mib"
+  bytes=$(stat -c %s "$work/count/count.qb")
+  for version in avx2 sse2 plain; do
+    if ! (cd "$work/count" && "$data_paths" "$version" </dev/null >/dev/null 2>&1); then
+      echo "- $version: not run by this processor"
+      continue
+    fi
+    refs=$(cd "$work/count" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$data_paths" "$version" \
+      </dev/null 2>&1 >/dev/null | awk '/Collected/ { print $NF }')
+    awk -v v="$version" -v r="$refs" -v b="$bytes" -v m="$count_mib" \
+      'BEGIN { printf "- %s: %.2f instructions per table byte (%s MiB CR LF table, whole run)\n", v, r / b, m }'
+  done
+else
+  echo "- instructions per table byte: valgrind is missing"
+fi
