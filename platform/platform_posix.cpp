@@ -183,8 +183,13 @@ class PosixPlatform : public Platform {
     if (script_info.st_dev == table_info.st_dev && script_info.st_ino == table_info.st_ino) {
       throw IoError(IoOperation::kCreateForWriting, kFileAccessDenied);
     }
-    // Devices and pipes have nothing to cut, as O_TRUNC would leave them.
-    if (S_ISREG(script_info.st_mode) && ::ftruncate(script->fd(), 0) != 0) Fail(IoOperation::kCreateForWriting);
+    // Devices and pipes have nothing to cut, as O_TRUNC would leave them, and
+    // neither has a new, empty file: cutting that too would make some file
+    // systems (ext4) take it for a file replaced in place and write it out
+    // at its close, which costs a new script half the run's time.
+    if (S_ISREG(script_info.st_mode) && script_info.st_size > 0 && ::ftruncate(script->fd(), 0) != 0) {
+      Fail(IoOperation::kCreateForWriting);
+    }
     return script;
   }
 

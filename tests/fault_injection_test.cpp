@@ -131,7 +131,7 @@ class FaultPlatform : public Platform {
 };
 
 // Data lines enough for a table and a script of more than 3.5 MiB: with the
-// program's 1 MiB buffers and blocks, several reads and several writes.
+// program's 64 KiB reads and 1 MiB blocks, many reads and several writes.
 std::string LargeTable() {
   std::string table = Lines({"STUB=\"region\";", "HEADING=\"year\";", "VALUES(\"region\")=\"North\",\"South\";",
                              "TITLE=\"Many numbers\";", "DATA="});

@@ -15,7 +15,11 @@ namespace quorjet {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+  // Reads of 64 KiB: on Linux they cost the system a third less per byte
+  // than reads of 128 KiB to 1 MiB into a buffer that size (measured on a
+  // 512 MiB table). The data block takes the bytes as they are read and
+  // copies none of them twice.
+  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
   // Bytes after those that ReadRaw gives, all Ctrl-Z, which a vector loop
   // may read past the end.
   static constexpr std::size_t kPadding = 64;
