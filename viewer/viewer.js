@@ -83,7 +83,7 @@ function decimalsOf(globals) {
 
 // The table that `declared` describes; throws an Error that says what is
 // wrong when it describes none.
-function tableOf({ globals, VAR: vars }, name) {
+function tableOf({ globals, VAR: vars, data }, name) {
   const count = globals.NVAR;
   if (!Number.isInteger(count) || count < 1) {
     throw new Error(`The script declares no variables: NVAR is ${describe(count)}.`);
@@ -96,22 +96,22 @@ function tableOf({ globals, VAR: vars }, name) {
     }
     variables.push({ name: String(v.NAME), values: v.VALUES.map(String), fields: v });
   }
-  const data = globals.DATA;
-  if (!Array.isArray(data)) throw new Error(`The script declares no numbers: DATA is ${describe(data)}.`);
+  if (!data) throw new Error(`The script declares no numbers: DATA is ${describe(globals.DATA)}.`);
+  const { numbers, texts } = data;
   const cells = variables.reduce((n, v) => n * v.values.length, 1);
-  if (cells !== data.length) {
+  if (cells !== numbers.length) {
     const sizes = variables.map((v) => `${v.values.length} (${v.name})`).join(' × ');
-    throw new Error(`The sizes disagree: ${sizes} make ${cells} cells, but DATA holds ${data.length} items.`);
+    throw new Error(`The sizes disagree: ${sizes} make ${cells} cells, but DATA holds ${numbers.length} items.`);
   }
   const decimals = decimalsOf(globals);
+  const format = decimals >= 0 ? (number) => number.toFixed(decimals) : String;
   return {
     title: typeof globals.TITLE === 'string' ? globals.TITLE : name,
     note: typeof globals.NOTE === 'string' ? globals.NOTE : '',
     globals,
     variables,
     // Symbols such as ".." stand as they are.
-    cells: data.map((item) =>
-      typeof item === 'number' && decimals >= 0 ? item.toFixed(decimals) : String(item ?? '')),
+    cells: Array.from(numbers, (number, k) => texts[k] ?? format(number)),
   };
 }
 
@@ -147,7 +147,7 @@ function detailsOf(table) {
   const summary = document.createElement('summary');
   summary.textContent = 'Other declarations of the script';
   details.append(summary);
-  const shownGlobals = new Set(['TITLE', 'NOTE', 'NVAR', 'DATA']);
+  const shownGlobals = new Set(['TITLE', 'NOTE', 'NVAR']);
   const globals = Object.entries(table.globals).filter(([name]) => !shownGlobals.has(name));
   if (globals.length) details.append(listOf(globals));
   table.variables.forEach((variable, i) => {
@@ -217,6 +217,8 @@ function showTable(table, name, source, stub) {
   page.layout.hidden = false;
   document.title = `${table.title} – quorjet table viewer`;
   draw();
+  // For the viewer's benchmark: the first screen of this table is drawn.
+  performance.mark('table-drawn');
   const { rows, columns } = shown.view.layout;
   page.status.textContent = `Showing ${name}: ${rows.count} rows by ${columns.count} columns.`;
 }
