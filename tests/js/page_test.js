@@ -1,7 +1,7 @@
 // The web build's page in headless Chromium: table files dropped or picked
 // on it are converted in the page, by the WebAssembly build of the
 // converter, into the very scripts the native program writes.
-// Usage: node page_test.js <built quorjet> <web site folder>
+// Usage: node page_test.js <built quorjet> <web site folder> [<screenshot to save>]
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -13,7 +13,7 @@ const { launchChromium, newPage, skip } = require('./browser.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { serve } = require('./server.js');
 
-const [quorjet, site] = process.argv.slice(2);
+const [quorjet, site, screenshot] = process.argv.slice(2);
 if (!site || !fs.existsSync(path.join(site, 'quorjet_wasm.js'))) {
   skip(`${path.resolve(site || '', 'quorjet_wasm.js')} is missing: build it with cmake --workflow --preset web`);
 }
@@ -55,7 +55,7 @@ function readList(page) {
 }
 
 test('dropped examples are converted into the native program\'s scripts, listed and shown', async (t) => {
-  const page = await newPage(browser, t);
+  const page = await newPage(browser, t, { width: 860, height: 640 });
   await page.goto(base);
   await page.locator('#drop-help').waitFor();
   const files = tables.map((table) => ({ name: path.basename(table), bytes: fs.readFileSync(table) }));
@@ -74,6 +74,7 @@ test('dropped examples are converted into the native program\'s scripts, listed 
   const population = files.findIndex((f) => f.name === 'population.qb');
   await page.locator('#converted li').nth(population).locator('button').click();
   await page.locator('#table-title', { hasText: 'Population by age group' }).waitFor();
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 });
 
 test('a table file picked with the file chooser is converted and shown, a script is shown as it is', async (t) => {

@@ -159,8 +159,10 @@ async function checkShown(page, tablePath, stubCount) {
   assert.deepEqual(end.grid, expectedGrid(contentOf(table), stubCount, end));
   assert.equal((end.firstRow + end.rowCount) * (end.firstColumn + end.columnCount), table.dataText.length);
   await scrollTo(page, 0, 0);
-  const alignments = await page.$$eval('#output td.number', (cells) => cells.map((c) => getComputedStyle(c).textAlign));
-  assert.deepEqual([...new Set(alignments)], ['right']);
+  const alignments = (selector) => page.$$eval(selector, (cells) => [...new Set(cells.map((c) => getComputedStyle(c).textAlign))]);
+  assert.deepEqual(await alignments('#output td.number'), ['right']);
+  // Variable names, in the corner as above the row headings, at the left.
+  assert.deepEqual(await alignments('#output th.variable'), ['left']);
 }
 
 const byName = (name) => tables.find((t) => path.basename(t) === name);
