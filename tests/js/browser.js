@@ -65,4 +65,4 @@ async function settled(page) {
   await page.locator('#output:not([aria-busy])').waitFor({ state: 'attached' });
 }
 
-module.exports = { SKIP, skip, launchChromium, newPage, settled };
+module.exports = { launchChromium, newPage, settled };

@@ -9,13 +9,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 
-const { launchChromium, newPage, skip } = require('./browser.js');
+const { launchChromium, newPage } = require('./browser.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { serve } = require('./server.js');
 
 const [quorjet, site, screenshot] = process.argv.slice(2);
 if (!site || !fs.existsSync(path.join(site, 'quorjet_wasm.js'))) {
-  skip(`${path.resolve(site || '', 'quorjet_wasm.js')} is missing: build it with cmake --workflow --preset web`);
+  console.error(`${path.resolve(site || '', 'quorjet_wasm.js')} is missing: build it with cmake --workflow --preset web`);
+  process.exit(1);
 }
 const tables = exampleTables();
 const native = convertTables(quorjet, tables);

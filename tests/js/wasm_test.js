@@ -13,13 +13,11 @@ const { after, before, test } = require('node:test');
 
 const { exampleTables } = require('./convert.js');
 
-// CTest reports this exit code as a skipped test.
-const SKIP = 77;
 const [quorjet, site] = process.argv.slice(2);
 const wasm = path.resolve(site || '', 'quorjet_wasm.js');
 if (!site || !fs.existsSync(wasm)) {
-  console.log(`SKIPPED: ${wasm} is missing: build it with cmake --workflow --preset web`);
-  process.exit(SKIP);
+  console.error(`${wasm} is missing: build it with cmake --workflow --preset web`);
+  process.exit(1);
 }
 
 const SEEDS = path.resolve(__dirname, '../../fuzz/corpus/convert');
