@@ -12,8 +12,8 @@ namespace quorjet::win32 {
 
 // Names travel above the seam as UTF-8. A lone surrogate, which a Windows
 // name may hold, goes in as its three-byte form and comes back unchanged,
-// so that every name the search returns opens exactly that file. Bytes that
-// are no UTF-8 become U+FFFD.
+// so that every name the search returns opens exactly that file. Each byte
+// that begins no valid sequence becomes one U+FFFD.
 std::wstring Utf16FromUtf8(std::string_view text);
 std::string Utf8FromUtf16(std::wstring_view text);
 
