@@ -4,6 +4,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// windows.h would rename the seam's WriteConsole to WriteConsoleA here.
+#undef WriteConsole
 
 #include "platform/platform.h"
 #include "platform/win32.h"
