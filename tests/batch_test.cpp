@@ -238,7 +238,8 @@ TEST(BatchRunTest, AScriptNeverReplacesItsOwnTable) {
     try {
       c.make(dir);
     } catch (const fs::filesystem_error& error) {
-      // Wine makes hard links but not every kind of symbolic one.
+      // The Windows build's library makes no symbolic links; the hard link
+      // still runs there.
       if (kWindowsHost) continue;
       throw;
     }

@@ -82,9 +82,11 @@ TEST(PathologicalTest, AListThatNeverEndsInAMillionLines) {
 }
 
 TEST(PathologicalTest, ARunTakesAtMost10001Files) {
-  // One folder for both runs, the second with one more table: under Wine,
-  // where every new name costs a look through the whole folder, replacing
-  // the first run's scripts is far cheaper than making new ones.
+  if (kWindowsHost) {
+    GTEST_SKIP() << "under Wine, making 20000 files from here takes minutes; the Windows build runs "
+                    "tests/many_files.cmake instead, which makes the folder on the host";
+  }
+  // One folder for both runs, the second with one more table.
   TempDir dir;
   for (int i = 0; i < 10001; ++i) dir.Write(std::to_string(i).append(".qb"), kSmallTable);
   for (int files : {10001, 10002}) {
