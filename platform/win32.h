@@ -1,7 +1,7 @@
-// The pure parts of the Win32 backend, declared apart so that the Windows
-// build's tests reach them: names between UTF-8 and UTF-16, the exact path
-// of a name, the fault codes and what the console is given. Only standard
-// headers here, as in platform.h.
+// The parts of the Win32 backend that the Windows build's tests call on
+// their own: names between UTF-8 and UTF-16, the exact path of a name, the
+// fault codes and what the console is given. Only standard headers here, as
+// in platform.h.
 #ifndef QUORJET_PLATFORM_WIN32_H_
 #define QUORJET_PLATFORM_WIN32_H_
 
