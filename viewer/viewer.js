@@ -206,6 +206,13 @@ function draw() {
   view.draw();
   page.stub.value = String(shown.stubCount);
   recordAddress();
+  const { rows, columns } = view.layout;
+  page.status.textContent = `Showing ${shown.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+}
+
+// "1 row", "25,000 rows".
+function counted(count, noun) {
+  return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
 }
 
 function showTable(table, name, source, stub) {
@@ -219,8 +226,6 @@ function showTable(table, name, source, stub) {
   draw();
   // For the viewer's benchmark: the first screen of this table is drawn.
   performance.mark('table-drawn');
-  const { rows, columns } = shown.view.layout;
-  page.status.textContent = `Showing ${name}: ${rows.count} rows by ${columns.count} columns.`;
 }
 
 function showMessage(text) {

@@ -185,9 +185,10 @@ test('the row control lays the table out anew, from no row variables to all', as
   const table = byName('population.qb');
   await open(page, '?table=../tables/population.qb.js');
   assert.equal(await page.inputValue('#stub'), '2');
-  for (const stubCount of [0, 1, 3]) {
+  for (const [stubCount, size] of [[0, '1 row by 12 columns'], [1, '3 rows by 4 columns'], [3, '12 rows by 1 column']]) {
     await page.selectOption('#stub', String(stubCount));
     assert.match(page.url(), new RegExp(`[?&]stub=${stubCount}$`));
+    assert.equal(await page.textContent('#status'), `Showing population.qb.js: ${size}.`);
     await checkShown(page, table, stubCount);
   }
 });
@@ -283,8 +284,10 @@ test('a table of 250,000 cells has the right headings far down and far right, in
   const content = { variables: VARIABLES, cellText: String };
   // All rows; 10 rows of 25,000 columns; one row. Each value of the first
   // variable heads 125,000 rows or columns, more than a cell may span.
+  const sizes = { 3: '250,000 rows by 1 column', 2: '10 rows by 25,000 columns', 0: '1 row by 250,000 columns' };
   for (const stubCount of [3, 2, 0]) {
     await open(page, `?table=../tables/large.qb.js&stub=${stubCount}`);
+    assert.equal(await page.textContent('#status'), `Showing large.qb.js: ${sizes[stubCount]}.`);
     const start = await readWindow(page);
     assert.deepEqual(start.grid, expectedGrid(content, stubCount, start));
     const far = await scrollTo(page, 0.9, 0.9);
