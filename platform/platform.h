@@ -1,6 +1,10 @@
 // What quorjet needs from the operating system: a directory search, files,
 // the console and its own name. Only standard headers here; each backend
 // turns its own error numbers into the program's fault codes in one place.
+//
+// Names are byte strings: on POSIX the system's own bytes, on Windows UTF-8,
+// which only the Win32 backend turns into the system's UTF-16 and back, so
+// that every name the search returns opens exactly that file.
 #ifndef QUORJET_PLATFORM_PLATFORM_H_
 #define QUORJET_PLATFORM_PLATFORM_H_
 
@@ -84,7 +88,9 @@ class Platform {
   // must never replace its own table. `table` is a file that this platform
   // opened.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) = 0;
-  // Writes the bytes to standard output exactly as given.
+  // Writes the text to standard output. The bytes go out exactly as given,
+  // except on Windows: there a real console is given the text as UTF-16,
+  // a file or pipe its bytes in the ANSI code page.
   virtual void WriteConsole(std::string_view text) = 0;
   // Waits for one line on standard input: it ends at the first CR or LF,
   // or at the end of the input, which is no failure.

@@ -1,18 +1,56 @@
 // The Win32 backend of the platform seam. Only this file sees handles and
-// GetLastError; partial writes and the end of a pipe end here.
+// GetLastError; partial writes and the end of a pipe end here. Names reach
+// the system as the UTF-16 the search returned, by their `\\?\` paths.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// windows.h would rename the seam's WriteConsole to WriteConsoleA here.
+#undef WriteConsole
 
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/win32.h"
 
 namespace quorjet {
+namespace win32 {
+
+int FaultCode(unsigned long system_error) {
+  switch (system_error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDiskFull;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return kInvalidFilename;
+    default:
+      return static_cast<int>(system_error);
+  }
+}
+
+bool IsRealConsole(void* handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+ConsoleText ForConsole(std::string_view text, bool real_console) {
+  ConsoleText out{real_console, Utf16FromUtf8(text), {}};
+  if (real_console || out.utf16.empty()) return out;
+  int wide_size = static_cast<int>(out.utf16.size());
+  // No flags: what the code page cannot hold is given in its best-fit form.
+  int size = WideCharToMultiByte(CP_ACP, 0, out.utf16.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  out.ansi.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_ACP, 0, out.utf16.data(), wide_size, out.ansi.data(), size, nullptr, nullptr);
+  out.utf16.clear();
+  return out;
+}
+
+}  // namespace win32
+
 namespace {
 
-// The system's error codes go into the fault table as they are.
 [[noreturn]] void Fail(IoOperation operation) {
-  throw IoError(operation, static_cast<int>(GetLastError()));
+  throw IoError(operation, win32::FaultCode(GetLastError()));
 }
 
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
@@ -29,6 +67,31 @@ void WriteAll(HANDLE handle, const char* data, std::size_t size, IoOperation ope
     data += written;
     size -= written;
   }
+}
+
+// The same for UTF-16 text on a real console.
+void WriteAllToConsole(HANDLE handle, std::wstring_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, text.data(), ChunkSize(text.size()), &written, nullptr) || written == 0) {
+      Fail(IoOperation::kConsoleWrite);
+    }
+    text.remove_prefix(written);
+  }
+}
+
+// The exact path of `name` in the current directory. GetFullPathNameW is
+// no help here: it turns `nul.qb` into the device `\\.\nul`.
+std::wstring FullPath(const std::string& name, IoOperation operation) {
+  std::wstring directory(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+    if (size == 0) Fail(operation);
+    bool fits = size < directory.size();
+    directory.resize(size);
+    if (fits) break;
+  }
+  return win32::ExactPath(directory, win32::Utf16FromUtf8(name));
 }
 
 class Win32File : public File {
@@ -60,7 +123,8 @@ class Win32File : public File {
 
 class Win32Search : public DirectorySearch {
  public:
-  explicit Win32Search(const std::string& pattern) : handle_(FindFirstFileA(pattern.c_str(), &entry_)) {
+  explicit Win32Search(const std::string& pattern)
+      : handle_(FindFirstFileW(FullPath(pattern, IoOperation::kSearch).c_str(), &entry_)) {
     if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) Fail(IoOperation::kSearch);
   }
   ~Win32Search() override {
@@ -69,27 +133,27 @@ class Win32Search : public DirectorySearch {
 
   bool Next(std::string* name) override {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
-    // FindFirstFileA has already filled in the first entry.
-    if (!first_ && !FindNextFileA(handle_, &entry_)) {
+    // FindFirstFileW has already filled in the first entry.
+    if (!first_ && !FindNextFileW(handle_, &entry_)) {
       if (GetLastError() == ERROR_NO_MORE_FILES) return false;
       Fail(IoOperation::kSearch);
     }
     first_ = false;
-    *name = entry_.cFileName;
+    *name = win32::Utf8FromUtf16(entry_.cFileName);
     return true;
   }
 
  private:
-  WIN32_FIND_DATAA entry_;
+  WIN32_FIND_DATAW entry_;
   HANDLE handle_;
   bool first_ = true;
 };
 
-// Whether `name` leads to the file open as `file`: the same volume and file
+// Whether `path` leads to the file open as `file`: the same volume and file
 // index. The name is opened for its attributes only, which no share mode
 // refuses; a name that cannot be opened so is no file that exists.
-bool IsSameFile(const std::string& name, HANDLE file) {
-  HANDLE other = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+bool IsSameFile(const std::wstring& path, HANDLE file) {
+  HANDLE other = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a;
@@ -108,10 +172,10 @@ HANDLE StandardHandle(DWORD which, IoOperation operation) {
   return handle;
 }
 
-std::unique_ptr<File> CreateShared(const std::string& name, DWORD access, DWORD disposition,
+std::unique_ptr<File> CreateShared(const std::wstring& path, DWORD access, DWORD disposition,
                                    IoOperation operation) {
   HANDLE handle =
-      CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Fail(operation);
   return std::make_unique<Win32File>(handle);
 }
@@ -123,22 +187,30 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& name) override {
+    constexpr IoOperation kOperation = IoOperation::kOpenForReading;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory fails here with
     // ERROR_ACCESS_DENIED.
-    return CreateShared(name, GENERIC_READ, OPEN_EXISTING, IoOperation::kOpenForReading);
+    return CreateShared(FullPath(name, kOperation), GENERIC_READ, OPEN_EXISTING, kOperation);
   }
 
   std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
-    if (IsSameFile(name, static_cast<const Win32File&>(table).handle())) {
-      throw IoError(IoOperation::kCreateForWriting, kFileAccessDenied);
+    constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
+    std::wstring path = FullPath(name, kOperation);
+    if (IsSameFile(path, static_cast<const Win32File&>(table).handle())) {
+      throw IoError(kOperation, kFileAccessDenied);
     }
-    return CreateShared(name, GENERIC_WRITE, CREATE_ALWAYS, IoOperation::kCreateForWriting);
+    return CreateShared(path, GENERIC_WRITE, CREATE_ALWAYS, kOperation);
   }
 
   void WriteConsole(std::string_view text) override {
-    // WriteFile passes the bytes on exactly: no text mode doubles a CR.
-    WriteAll(StandardHandle(STD_OUTPUT_HANDLE, IoOperation::kConsoleWrite), text.data(), text.size(),
-             IoOperation::kConsoleWrite);
+    HANDLE output = StandardHandle(STD_OUTPUT_HANDLE, IoOperation::kConsoleWrite);
+    win32::ConsoleText console = win32::ForConsole(text, win32::IsRealConsole(output));
+    if (console.wide) {
+      WriteAllToConsole(output, console.utf16);
+    } else {
+      // WriteFile passes the bytes on exactly: no text mode doubles a CR.
+      WriteAll(output, console.ansi.data(), console.ansi.size(), IoOperation::kConsoleWrite);
+    }
   }
 
   void ReadConsoleLine() override {
@@ -157,10 +229,14 @@ class Win32Platform : public Platform {
   }
 
   std::string ProgramName() override {
-    char path[MAX_PATH];
-    DWORD size = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path, size);
-    return name.substr(name.find_last_of("\\/") + 1);
+    // GetModuleFileNameW cuts the path short, silently, at the buffer's end.
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD size;
+    while ((size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+      path.resize(path.size() * 2);
+    }
+    path.resize(size);
+    return win32::Utf8FromUtf16(path.substr(path.find_last_of(L"\\/") + 1));
   }
 };
 

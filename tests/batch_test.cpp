@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "batch/batch.h"
@@ -91,6 +92,57 @@ TEST(BatchRunTest, MatchesQbFilesOfAnyCaseAndReplacesOldScripts) {
   fs::permissions(dir.path() / "c.Qb", fs::perms::owner_write, fs::perm_options::add);
 }
 
+TEST(BatchRunTest, EveryNameIsItsOwnFile) {
+  // Names that a code page would fold into one another or lose, and device
+  // names. Each table holds its own number, so that no script can pass for
+  // another's. The scripts are the same bytes on every system.
+  const struct {
+    const char* name;
+    const char* shown_in_1252;  // on the console of the Windows build, in code page 1252
+  } cases[] = {
+      {"\u03A9mega.qb", "Omega.qb"},         {"Omega.qb", "Omega.qb"},
+      {"\u4E2D\u6587.qb", "??.qb"},          {"\u0141\u00F3d\u017A.qb", "L\xF3" "dz.qb"},
+      {"caf\u00E9.qb", "caf\xE9.qb"},        {"nul.qb", "nul.qb"},
+      {"con.qb", "con.qb"},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    dir.Write(cases[i].name, "DATA=" + std::to_string(i) + ";\r\n");
+  }
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.console.ends_with("\r\nNfiles: 7 Press Enter\r\n")) << run.console;
+  std::vector<std::string> named = NamesOnConsole(run.console);
+  std::multiset<std::string> expected;
+  for (const auto& c : cases) expected.insert(kWindowsHost ? c.shown_in_1252 : c.name);
+  if (!kWindowsHost || AnsiCodePage() == 1252) {
+    EXPECT_EQ(std::multiset<std::string>(named.begin(), named.end()), expected);
+  } else {
+    EXPECT_EQ(named.size(), std::size(cases));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(dir.Read(std::string(cases[i].name) + ".js"),
+              kPreamble + Lines({"NVAR=0;", "DATA=[", std::to_string(i) + ";", "];"}))
+        << cases[i].name;
+  }
+}
+
+TEST(BatchRunTest, ATablePastThe260CharacterLimit) {
+  // The folder stays below 260 characters, as the folder a program starts
+  // in must on Windows (and under Wine); the table's and the script's full
+  // paths go past it.
+  TempDir dir;
+  std::string folder(230 - dir.path().native().size(), 'f');
+  fs::create_directory(dir.path() / folder);
+  std::string name = std::string(80, 't') + ".qb";
+  ASSERT_GT((dir.path() / folder / name).native().size(), 300u);
+  dir.Write(folder + "/" + name, kRoadTable);
+  RunResult run = RunQuorjet(dir.path() / folder);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: " + name + "\r\nNfiles: 1 Press Enter\r\n");
+  EXPECT_EQ(dir.Read(folder + "/" + name + ".js"), kRoadScript);
+}
+
 TEST(BatchRunTest, AnEmptyFolderStillReportsAndWaits) {
   TempDir dir;
   RunResult run = RunQuorjet(dir.path());
@@ -152,8 +204,8 @@ TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
 
 TEST(BatchRunTest, AFullDiskEndsTheRun) {
   if (kWindowsHost) {
-    GTEST_SKIP() << "Windows has no device that fails every write; the in-memory runs with failing writes "
-                    "cover this path there";
+    GTEST_SKIP() << "Windows has no device that fails every write; the run on a small tmpfs (the test "
+                    "full_disk) covers this path there";
   }
   TempDir dir;
   for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);

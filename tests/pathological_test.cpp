@@ -119,14 +119,13 @@ TEST(PathologicalTest, ARunTakesAtMost10001Files) {
 
 TEST(PathologicalTest, NamesAreTakenAsTheyStand) {
   TempDir dir;
-  // The longest name that leaves room for its script's: 255 bytes on POSIX;
-  // on Windows the whole path has to fit in 259 characters.
-  std::size_t longest = kWindowsHost ? 259 - dir.path().string().size() - 1 - 3 : 255 - 3;
+  // The longest name that leaves room for its script's: names may be 255
+  // long (bytes on POSIX, UTF-16 units on Windows).
   std::vector<std::string> names = {"with blank.qb", " leading blank.qb", "-v.qb", "--help.qb",
-                                    std::string(longest - 3, 'n') + ".qb"};
+                                    std::string(255 - 3 - 3, 'n') + ".qb"};
   if (!kWindowsHost) {
-    // Windows keeps names as UTF-16 and hands them out in its code page:
-    // bytes need not come back as they went in.
+    // Any bytes make a name here; Windows names are UTF-16, which the
+    // Unicode names of the batch tests cover.
     names.insert(names.end(), {"\xe4\xf6\xfc.qb", "\x80\x81\xff.qb", "\xc3\xa4 utf-8.qb"});
   }
   for (const std::string& name : names) dir.Write(name, kSmallTable);
@@ -140,8 +139,8 @@ TEST(PathologicalTest, NamesAreTakenAsTheyStand) {
 
 TEST(PathologicalTest, ANameWithNoRoomForItsScriptEndsTheRun) {
   if (kWindowsHost) {
-    GTEST_SKIP() << "Windows limits the whole path, not the name, and Wine does not enforce that limit: "
-                    "no one name fails alike on both";
+    GTEST_SKIP() << "Wine reports a name longer than 255 characters as not found (2), not as an invalid "
+                    "name: no one name fails alike under Wine and on Windows";
   }
   // 255 bytes is as long as a name can be; the script's name is 3 longer.
   std::string name = std::string(252, 'n') + ".qb";

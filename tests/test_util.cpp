@@ -24,6 +24,8 @@
 
 namespace quorjet {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::size_t reader_buffer,
@@ -90,17 +92,17 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(VerbatimPath(path_), ignored);
 }
 
 void TempDir::Write(const std::string& name, std::string_view content) const {
-  std::ofstream file(path_ / name, std::ios::binary);
+  std::ofstream file(VerbatimPath(path_ / NamePath(name)), std::ios::binary);
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
   ASSERT_TRUE(file.good()) << name;
 }
 
 std::string TempDir::Read(const std::string& name) const {
-  std::ifstream file(path_ / name, std::ios::binary);
+  std::ifstream file(VerbatimPath(path_ / NamePath(name)), std::ios::binary);
   EXPECT_TRUE(file.good()) << name << " is missing";
   std::ostringstream content;
   content << file.rdbuf();
@@ -115,16 +117,22 @@ const bool kWindowsHost = true;
 namespace {
 
 // The built program lies next to the test binary.
-std::string ProgramPath() {
-  char path[MAX_PATH];
-  std::string own(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-  return own.substr(0, own.find_last_of("\\/") + 1) + QUORJET_EXE_NAME;
+std::wstring ProgramPath() {
+  wchar_t path[MAX_PATH];
+  std::wstring own(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+  return own.substr(0, own.find_last_of(L"\\/") + 1) + fs::path(QUORJET_EXE_NAME).wstring();
 }
 
 }  // namespace
 
+fs::path NamePath(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+fs::path VerbatimPath(const fs::path& path) { return L"\\\\?\\" + fs::absolute(path).make_preferred().native(); }
+
+unsigned AnsiCodePage() { return GetACP(); }
+
 void MarkHidden(const std::filesystem::path& file) {
-  if (!SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_HIDDEN)) ADD_FAILURE() << "SetFileAttributes";
+  if (!SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN)) ADD_FAILURE() << "SetFileAttributes";
 }
 
 RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options) {
@@ -137,20 +145,21 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
   SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
 
-  std::string program = ProgramPath();
-  std::string command = "\"" + program + "\"";
-  for (const std::string& arg : options.arguments) command += " \"" + arg + "\"";
-  STARTUPINFOA startup{};
+  std::wstring program = ProgramPath();
+  std::wstring command = L"\"" + program + L"\"";
+  for (const std::string& arg : options.arguments) command += L" \"" + NamePath(arg).wstring() + L"\"";
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = options.no_input ? nullptr : in_read;
   startup.hStdOutput = options.no_console ? nullptr : out_write;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  std::string directory = folder.string();
-  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
+  // The folder may be longer than 260 characters: only the wide call takes it.
+  std::wstring directory = folder.wstring();
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
                       &startup, &process)) {
-    ADD_FAILURE() << "CreateProcess " << program << ": " << GetLastError();
+    ADD_FAILURE() << "CreateProcess " << fs::path(program).string() << ": " << GetLastError();
     return {-1, {}};
   }
   CloseHandle(in_read);
@@ -188,6 +197,12 @@ std::string ProgramPath() {
 }
 
 }  // namespace
+
+fs::path NamePath(const std::string& name) { return name; }
+
+fs::path VerbatimPath(const fs::path& path) { return path; }
+
+unsigned AnsiCodePage() { return 0; }
 
 void MarkHidden(const std::filesystem::path&) {
   // A name that begins with a dot is all that hides a file here.

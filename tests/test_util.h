@@ -74,6 +74,18 @@ struct RunOptions {
 // Whether the tests run on Windows, where some failures cannot be had.
 extern const bool kWindowsHost;
 
+// A file name as the program sees it (UTF-8 on Windows, the system's bytes
+// elsewhere) as a path.
+std::filesystem::path NamePath(const std::string& name);
+
+// `path` as the system takes it exactly: on Windows with the `\\?\` prefix,
+// so that `nul.qb` is a file and no length limit applies.
+std::filesystem::path VerbatimPath(const std::filesystem::path& path);
+
+// The ANSI code page in which the Windows build writes names to a file or
+// pipe; 0 elsewhere, where names go out as they are.
+unsigned AnsiCodePage();
+
 // The built program's file name, as its failure message names it.
 std::string ProgramName();
 

@@ -1,0 +1,115 @@
+// The pure parts of the Win32 backend: names between UTF-8 and UTF-16,
+// exact paths, the fault-code map and what the console is given.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h would rename the seam's WriteConsole to WriteConsoleA here.
+#undef WriteConsole
+
+#include "platform/platform.h"
+#include "platform/win32.h"
+
+namespace quorjet::win32 {
+namespace {
+
+TEST(Win32NamesTest, TravelBetweenUtf16AndUtf8Unchanged) {
+  const struct {
+    std::wstring utf16;
+    std::string utf8;
+  } cases[] = {
+      {L"road.qb", "road.qb"},
+      {L"caf\u00E9 \u0141\u00F3d\u017A", "caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {L"\u4E2D\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {L"\U0001F600.qb", "\xF0\x9F\x98\x80.qb"},
+      // Lone surrogates, which a Windows name may hold, keep their place.
+      {std::wstring(L"a") + wchar_t(0xD800) + L"b", "a\xED\xA0\x80" "b"},
+      {std::wstring(L"a") + wchar_t(0xDC00), "a\xED\xB0\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8FromUtf16(c.utf16), c.utf8);
+    EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+  }
+}
+
+TEST(Win32NamesTest, EachByteThatBeginsNoSequenceBecomesAReplacementCharacter) {
+  const struct {
+    std::string utf8;
+    std::wstring utf16;
+  } cases[] = {
+      {"a\x80z", L"a\uFFFDz"},            // a continuation byte alone
+      {"a\xC3", L"a\uFFFD"},              // a sequence cut short
+      {"\xC0\xAF", L"\uFFFD\uFFFD"},      // an overlong slash
+      {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xE4\xB8z", L"\uFFFD\uFFFDz"},    // a sequence broken off
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+}
+
+TEST(Win32NamesTest, ExactPathsBeginWithTheLongPathPrefix) {
+  const struct {
+    const wchar_t* directory;
+    const wchar_t* path;
+  } cases[] = {
+      {L"C:\\tables", L"\\\\?\\C:\\tables\\nul.qb"},
+      {L"C:\\", L"\\\\?\\C:\\nul.qb"},
+      {L"\\\\server\\share\\tables", L"\\\\?\\UNC\\server\\share\\tables\\nul.qb"},
+      {L"\\\\?\\C:\\tables", L"\\\\?\\C:\\tables\\nul.qb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExactPath(c.directory, L"nul.qb"), c.path);
+}
+
+TEST(Win32FaultCodeTest, SameFailureSameMessageOnEverySystem) {
+  const struct {
+    unsigned long system_error;
+    int fault_code;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, kInvalidFilename},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, kFileAccessDenied},
+      {ERROR_DISK_FULL, kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, kDiskFull},
+      {ERROR_INVALID_NAME, kInvalidFilename},
+      {ERROR_BAD_PATHNAME, kInvalidFilename},
+      {ERROR_FILENAME_EXCED_RANGE, kInvalidFilename},
+      {ERROR_SHARING_VIOLATION, 32},
+      {ERROR_LOCK_VIOLATION, 33},
+      {ERROR_NO_SYSTEM_RESOURCES, 1450},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FaultCode(c.system_error), c.fault_code) << c.system_error;
+}
+
+TEST(Win32ConsoleTest, AFileOrPipeIsNoConsole) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  EXPECT_FALSE(IsRealConsole(write_end));
+  EXPECT_FALSE(IsRealConsole(read_end));
+  CloseHandle(read_end);
+  CloseHandle(write_end);
+  wchar_t folder[MAX_PATH], file[MAX_PATH];
+  ASSERT_TRUE(GetTempPathW(MAX_PATH, folder) && GetTempFileNameW(folder, L"qj", 0, file));
+  HANDLE handle = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(IsRealConsole(handle));
+  CloseHandle(handle);
+}
+
+TEST(Win32ConsoleTest, AConsoleGetsUtf16AndAFileGetsTheAnsiCodePage) {
+  const std::string line = "IN: caf\xC3\xA9 \xE4\xB8\xAD.qb\r\n";
+  ConsoleText console = ForConsole(line, true);
+  EXPECT_TRUE(console.wide);
+  EXPECT_EQ(console.utf16, L"IN: caf\u00E9 \u4E2D.qb\r\n");
+
+  ConsoleText file = ForConsole(line, false);
+  EXPECT_FALSE(file.wide);
+  if (GetACP() == 1252) {
+    EXPECT_EQ(file.ansi, "IN: caf\xE9 ?.qb\r\n");
+  } else {
+    EXPECT_EQ(file.ansi.substr(0, 4), "IN: ");
+  }
+  EXPECT_EQ(ForConsole("Nfiles: 7 Press Enter\r\n", false).ansi, "Nfiles: 7 Press Enter\r\n");
+}
+
+}  // namespace
+}  // namespace quorjet::win32
