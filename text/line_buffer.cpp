@@ -8,16 +8,19 @@
 
 namespace quorjet {
 
+void Reserve(char*& data, std::size_t& capacity, std::size_t used, std::size_t more) {
+  if (more <= capacity - used) return;
+  std::size_t grown_capacity = std::max(used + more, 2 * capacity);
+  char* grown = static_cast<char*>(std::realloc(data, grown_capacity));
+  if (grown == nullptr) throw std::bad_alloc();
+  data = grown;
+  capacity = grown_capacity;
+}
+
 LineBuffer::~LineBuffer() { std::free(data_); }
 
 char* LineBuffer::Extend(std::size_t size) {
-  if (size > capacity_ - size_) {
-    std::size_t capacity = std::max(size_ + size, 2 * capacity_);
-    char* grown = static_cast<char*>(std::realloc(data_, capacity));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = grown;
-    capacity_ = capacity;
-  }
+  Reserve(data_, capacity_, size_, size);
   return data_ + size_;
 }
 

@@ -8,6 +8,11 @@
 
 namespace quorjet {
 
+// Makes room in `data`, a block from malloc of `capacity` bytes whose first
+// `used` are taken, for `more` bytes after those: grows it with realloc, at
+// least to twice its size. Throws std::bad_alloc when memory runs out.
+void Reserve(char*& data, std::size_t& capacity, std::size_t used, std::size_t more);
+
 // A growable byte buffer. It grows with realloc, which moves a large block
 // by remapping it rather than copying it, so that a line of hundreds of
 // megabytes is held once, even while it grows. Throws std::bad_alloc when

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
+
+#include "text/line_buffer.h"
 
 namespace quorjet {
 
@@ -15,13 +16,7 @@ LineWriter::LineWriter(File& file, std::size_t block_size)
 LineWriter::~LineWriter() { std::free(buffer_); }
 
 char* LineWriter::Room(std::size_t size) {
-  if (size > capacity_ - held_) {
-    std::size_t capacity = std::max(held_ + size, 2 * capacity_);
-    char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
-    if (grown == nullptr) throw std::bad_alloc();
-    buffer_ = grown;
-    capacity_ = capacity;
-  }
+  Reserve(buffer_, capacity_, held_, size);
   return buffer_;
 }
 
