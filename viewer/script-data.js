@@ -139,7 +139,12 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       k++;
     } else {
       const end = itemEnd(bytes, k, dataEnd);
-      const shown = () => decodeBytes(bytes, k, Math.min(end < 0 ? dataEnd : end, k + 40, dataEnd));
+      // The item's text for a message: to its end, or its line's.
+      const shown = () => {
+        let to = k;
+        while (to < Math.min(end < 0 ? dataEnd : end, k + 40) && bytes[to] !== CR && bytes[to] !== LF) to++;
+        return decodeBytes(bytes, k, to);
+      };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
       const quoted = b === QUOTE || b === APOSTROPHE;

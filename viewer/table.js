@@ -41,10 +41,11 @@ const LABELS_SHARE = 40;
 // The cells whose widths the data columns are measured on.
 const WIDTH_SAMPLE = 2000;
 
-// Browsers lay out nothing longer than some 17 million pixels: a longer
-// table scrolls through its rows (or columns) faster than one row a row's
+// Browsers lay out nothing longer than some 17 million pixels, and Firefox
+// misplaces sticky content far short of that: a table longer than this
+// scrolls through its rows (or columns) faster than one row a row's
 // height.
-const MAX_CANVAS = 10000000;
+const MAX_CANVAS = 4000000;
 
 // The table on show, drawn into a scrolling box. `element` is that box;
 // `draw()` draws the window that the box's scroll position shows, and is
@@ -214,7 +215,13 @@ class TableView {
     const { head, labels } = this.metrics;
     const steps = this.scrollSteps();
     this.canvas.style.height = `${Math.ceil(head + steps.row * this.layout.rows.count) + 1}px`;
-    this.canvas.style.width = `${Math.ceil(labels + steps.column * this.layout.columns.count) + 1}px`;
+    // Never narrower than the window drawn, which would push it aside.
+    const width = Math.max(Math.ceil(labels + steps.column * this.layout.columns.count) + 1, this.grid.offsetWidth);
+    this.canvas.style.width = `${width}px`;
+    // The box as wide as the canvas and its own scroll bar and borders
+    // (CSS caps it at the page's width): some browsers leave the scroll
+    // bar out of a box sized to its content, which then scrolls sideways.
+    this.element.style.width = `${width + this.element.offsetWidth - this.element.clientWidth}px`;
   }
 
   // The pixels of scrolling from one row, and one column, to the next.

@@ -96,6 +96,10 @@ function runInSandbox(text, signal) {
       else if (event.data.declared) resolve(event.data.declared);
       else reject(new ScriptError('The script\'s declarations could not be read.'));
     }
+    if (signal.aborted) {
+      reject(new ScriptError('Opening the script was cancelled.'));
+      return;
+    }
     window.addEventListener('message', onMessage);
     signal.addEventListener('abort', onAbort);
     frame.src = 'sandbox.html';
