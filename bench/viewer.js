@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const os = require('node:os');
 
-const { launchChromium } = require('../tests/js/browser.js');
+const { launch } = require('../tests/js/browser.js');
 const { convertTables } = require('../tests/js/convert.js');
 const { largeTable } = require('../tests/js/large.js');
 const { serve } = require('../tests/js/server.js');
@@ -72,7 +72,7 @@ async function main() {
   fs.writeFileSync(path.join(made, 'large.qb'), largeTable());
   const folder = convertTables(quorjet, [path.join(made, 'large.qb')]);
   const server = await serve({ '/viewer/': path.resolve(__dirname, '../viewer'), '/tables/': folder });
-  const browser = await launchChromium();
+  const browser = await launch('chromium');
   try {
     console.log('| layout (rows × columns) | first screen | redraw, median | redraw, slowest |');
     console.log('|---|---|---|---|');
@@ -83,7 +83,7 @@ async function main() {
       let page;
       for (let i = 0; i <= loads; i++) {
         await page?.close();
-        page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+        page = await browser.newPage({ width: 1280, height: 800 });
         await page.goto(url);
         const time = await firstScreen(page);
         // The first load warms the browser's caches up.

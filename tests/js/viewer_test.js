@@ -201,12 +201,12 @@ async function checkShown(page, tablePath, stubCount) {
   const table = readTable(tablePath);
   const script = `${path.basename(tablePath)}.js`;
   const shown = await page.evaluate(() => {
-    const text = (id) => document.getElementById(id)?.textContent;
+    const text = (id) => document.getElementById(id)?.textContent ?? null;
     return { hidden: document.getElementById('message').hidden, title: text('table-title'), facts: text('table-facts'), note: text('table-note') };
   });
   const facts = [['Units', textOf(table, 'UNITS')], ['Last update', textOf(table, 'LAST-UPDATE')]]
     .filter(([, value]) => value).map(([label, value]) => `${label}: ${value}`).join(' · ');
-  assert.deepEqual(shown, { hidden: true, title: textOf(table, 'TITLE') ?? script, facts: facts || undefined, note: textOf(table, 'NOTE') });
+  assert.deepEqual(shown, { hidden: true, title: textOf(table, 'TITLE') ?? script, facts: facts || null, note: textOf(table, 'NOTE') ?? null });
   // The window at the start, then scrolled to the end: for these small
   // tables the two show every cell.
   const start = await readWindow(page);
