@@ -4,7 +4,7 @@
 
 const declared = typeof module === 'object'
   ? { ...require('./numbers.js'), ...require('./script-data.js') }
-  : { cellText, itemText, HOLE, decodeBytes };
+  : { cellText, itemText, HOLE };
 
 // The decimals to show: DECIMALS, when the script declares a whole number
 // there; -1 for numbers as they are written.
@@ -86,7 +86,7 @@ function footnoteText(variable) {
 // the first HEADING line, counted as the converter splits them (at each
 // «","», at most 21 in all). null where a HEADING line comes first.
 function stubCountOfTableFile(bytes) {
-  const text = declared.decodeBytes(bytes, 0, Math.min(bytes.length, 1 << 20));
+  const text = new TextDecoder('windows-1252').decode(bytes.subarray(0, Math.min(bytes.length, 1 << 20)));
   let names = 0;
   for (const line of text.split(/\r\n?/)) {
     const equals = line.indexOf('=');

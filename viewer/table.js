@@ -70,9 +70,11 @@ class TableView {
     this.grid.setAttribute('aria-colcount', this.layout.corner + this.layout.columns.count);
     this.canvas.append(this.grid);
     this.element.append(this.canvas);
-    this.pending = false;
-    this.element.addEventListener('scroll', () => this.schedule());
-    this.resizing = new ResizeObserver(() => this.schedule());
+    // What the next frame draws: nothing, the window (after a scroll), or
+    // everything with new measures (after a resize).
+    this.pending = null;
+    this.element.addEventListener('scroll', () => this.schedule('window'));
+    this.resizing = new ResizeObserver(() => this.schedule('all'));
     this.resizing.observe(this.element);
   }
 
@@ -80,17 +82,24 @@ class TableView {
     return this.layout.columns.variables.length + (this.layout.rows.variables.length ? 1 : 0);
   }
 
-  schedule() {
-    if (this.pending) return;
-    this.pending = true;
+  schedule(what) {
+    if (this.pending) {
+      if (what === 'all') this.pending = 'all';
+      return;
+    }
+    this.pending = what;
     requestAnimationFrame(() => {
-      this.pending = false;
-      if (this.element.isConnected) this.draw();
+      const all = this.pending === 'all';
+      this.pending = null;
+      if (!this.element.isConnected) return;
+      if (all) this.draw();
+      else this.drawWindow();
     });
   }
 
   // Draws the window at the scroll position, measures what it drew and,
-  // when the guesses were off, draws it once more with the measures.
+  // when the guesses were off, draws it once more with the measures. A
+  // scroll redraws the window only: the measures stay as they are.
   draw() {
     this.size();
     this.drawWindow();
