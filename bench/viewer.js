@@ -4,9 +4,9 @@
 // labels. For each: the time from opening the page to the frame after the
 // table's first screen is drawn, the frame times while the table scrolls
 // (a step each frame, 120 frames: median, 95th percentile, longest) and the
-// peak resident memory of the browser's processes; then the page's longest
-// frame while it converts a table file of about 200 MB dropped on it, and
-// the time until that table is shown.
+// peak memory of the browser's processes (their proportional set sizes);
+// then the page's longest frame while it converts a table file of about
+// 200 MB dropped on it, and the time until that table is shown.
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -53,7 +53,7 @@ function tableFile(rows, { title = 'Generated table', label = (k) => `region ${k
     'DATA=', '',
   ].join('\r\n');
   // One line of 300 numbers a region.
-  const line = Array.from({ length: 300 }, (_, k) => `${(k * 7919) % 100000}.${k % 10}`).join(' ');
+  const line = Array.from({ length: 300 }, (_, k) => `${(k * 7919) % 1000}.${k % 10}`).join(' ');
   const body = Buffer.from(`${line}\r\n`, 'latin1');
   const parts = [Buffer.from(header, 'latin1')];
   for (let r = 0; r < rows; r++) parts.push(body);
@@ -71,21 +71,19 @@ const SHAPES = [
   })],
 ];
 
-// The summed resident memory of the processes below this one (the
-// browser's), sampled until stop() gives its peak in MiB.
+// The memory of the processes below this one (the browser's), as the sum
+// of their proportional set sizes (each shared page counted once, in
+// shares), sampled until stop() gives its peak in MiB.
 function memorySampler() {
   let peak = 0;
   const sample = () => {
     const children = new Map();
-    const rss = new Map();
     for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
       try {
         const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const parent = Number(fields[1]);
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
         if (!children.has(parent)) children.set(parent, []);
         children.get(parent).push(Number(pid));
-        rss.set(Number(pid), Number(fields[21]) * 4096);
       } catch {
         // Gone meanwhile.
       }
@@ -93,14 +91,18 @@ function memorySampler() {
     let total = 0;
     const walk = (pid) => {
       for (const child of children.get(pid) || []) {
-        total += rss.get(child) || 0;
+        try {
+          total += Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${child}/smaps_rollup`, 'utf8'))[1]) * 1024;
+        } catch {
+          // Gone meanwhile.
+        }
         walk(child);
       }
     };
     walk(process.pid);
     peak = Math.max(peak, total);
   };
-  const timer = setInterval(sample, 50);
+  const timer = setInterval(sample, 100);
   return { stop: () => { clearInterval(timer); sample(); return peak / 2 ** 20; } };
 }
 

@@ -14,10 +14,13 @@ async function convert(bytes) {
   return (await converter).convertTable(new Uint8Array(bytes));
 }
 
-self.addEventListener('message', async ({ data: { bytes } }) => {
+// The table file is read here, and the script's download made here, so
+// that the page copies none of their bytes.
+self.addEventListener('message', async ({ data: { file } }) => {
   try {
-    const script = await convert(bytes);
-    self.postMessage({ script }, [script.buffer]);
+    const script = await convert(await file.arrayBuffer());
+    const download = new Blob([script], { type: 'text/javascript' });
+    self.postMessage({ script, download }, [script.buffer]);
   } catch (error) {
     self.postMessage({ error: `${error.message || error}` });
   }

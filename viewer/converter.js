@@ -17,6 +17,10 @@ const converter = {
   current: null,
 };
 
+// The bytes of a table file in which its STUB and HEADING lines are looked
+// for.
+const TABLE_HEAD_BYTES = 1 << 20;
+
 const isScript = (name) => /\.js$/i.test(name);
 // The program converts the files that match *.qb, in any letter case.
 const isTableFile = (name) => /\.qb$/i.test(name);
@@ -25,9 +29,9 @@ function megabytes(size) {
   return `${(size / 1e6).toFixed(size < 1e7 ? 1 : 0)} MB`;
 }
 
-// Converts the table file's bytes in a Worker of its own, which `signal`
-// ends. Resolves with the script's bytes.
-function convertApart(bytes, signal) {
+// Converts the table file `file` in a Worker of its own, which `signal`
+// ends. Resolves with the script's bytes and a Blob of them to download.
+function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
     const worker = new Worker('convert-worker.js');
     const end = () => {
@@ -42,14 +46,14 @@ function convertApart(bytes, signal) {
     worker.onmessage = ({ data }) => {
       end();
       if (data.error) reject(new Error(data.error));
-      else resolve(data.script);
+      else resolve(data);
     };
     worker.onerror = (event) => {
       event.preventDefault();
       end();
       reject(new Error('the converter did not start'));
     };
-    worker.postMessage({ bytes: bytes.buffer }, [bytes.buffer]);
+    worker.postMessage({ file });
   });
 }
 
@@ -68,10 +72,10 @@ function markShown(item) {
   }
 }
 
-// Adds the entry of the file `file` (the table file's bytes `bytes` and
-// its converted script `script`, or what went wrong) to the list. Returns
-// a function that shows the script, or null.
-function addEntry(file, path, { bytes, script, problem }) {
+// Adds the entry of the file `file` (the start of the table file `head`,
+// its converted script `script` and its download, or what went wrong) to
+// the list. Returns a function that shows the script, or null.
+function addEntry(file, path, { head, script, download, problem }) {
   const item = document.createElement('li');
   const { label, shownLabel } = entryLabelOf(file, path);
   item.dataset.label = label;
@@ -86,7 +90,7 @@ function addEntry(file, path, { bytes, script, problem }) {
   }
   const name = `${file.name}.js`;
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+  link.href = URL.createObjectURL(download);
   link.download = name;
   link.textContent = `Download ${name}`;
   const show = document.createElement('button');
@@ -97,7 +101,7 @@ function addEntry(file, path, { bytes, script, problem }) {
   warning.className = 'warning';
   item.append(link, ' ', show, ' ', warning);
   // The script is read once, for the warning and for showing it.
-  const stub = stubCountOfTableFile(bytes);
+  const stub = stubCountOfTableFile(head);
   const opened = readScript(script, name, new AbortController().signal);
   opened.catch((error) => {
     if (error.stopsAt) warning.textContent = `A page that loads this script stops at line ${error.stopsAt}.`;
@@ -142,9 +146,10 @@ async function openFiles(entries) {
       progress();
       const ticking = setInterval(progress, 1000);
       try {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        const script = await convertApart(bytes.slice(), controller.signal);
-        const open = addEntry(file, path, { bytes, script });
+        const { script, download } = await convertApart(file, controller.signal);
+        // The header, where the STUB lines are.
+        const head = new Uint8Array(await file.slice(0, TABLE_HEAD_BYTES).arrayBuffer());
+        const open = addEntry(file, path, { head, script, download });
         first = first || open;
         converted++;
       } catch (error) {

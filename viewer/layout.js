@@ -41,11 +41,13 @@ function widest(texts, least, most) {
 // most). Long headings are cut with an ellipsis; the view caps the row
 // headings at a share of its box as well.
 function widthsOf(layout, sample) {
-  const labels = layout.rows.variables.map((v) => widest([v.name, ...v.values], 3, 40));
+  // A variable's name carries the mark of its note, where it has one.
+  const named = (v) => (v.mark ? `${v.name} [${v.mark}]` : v.name);
+  const labels = layout.rows.variables.map((v) => widest([named(v), ...v.values], 3, 40));
   const columns = layout.columns.variables;
   const innermost = columns.length ? columns[columns.length - 1].values : [];
   const data = widest([...innermost, ...sample], 4, 16);
-  return { labels: labels.length ? labels : [widest(columns.map((v) => v.name), 3, 40)], data };
+  return { labels: labels.length ? labels : [widest(columns.map(named), 3, 40)], data };
 }
 
 // The first row (or column) in sight and how many to draw, for `count` of

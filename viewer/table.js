@@ -38,6 +38,8 @@ const MAX_ROWS_DRAWN = 200;
 const MAX_COLUMNS_DRAWN = 100;
 // The row headings together take at most this share of the box's width.
 const LABELS_SHARE = 40;
+// How much wider than digits a bold heading's letters are.
+const BOLD_WIDTH = 1.2;
 // The cells whose widths the data columns are measured on.
 const WIDTH_SAMPLE = 2000;
 
@@ -131,9 +133,11 @@ class TableView {
   columnsOf(columnCount) {
     const group = document.createElement('colgroup');
     const share = LABELS_SHARE / this.widths.labels.length;
+    // Headings are bold, and bold letters are wider than a digit (1ch).
+    const room = (chars) => `calc(${Math.ceil(chars * BOLD_WIDTH)}ch + 1rem + 2px)`;
     const widths = [
-      ...this.widths.labels.map((chars) => `min(calc(${chars}ch + 1rem), ${share}cqw)`),
-      ...new Array(columnCount).fill(`calc(${this.widths.data}ch + 1rem)`),
+      ...this.widths.labels.map((chars) => `min(${room(chars)}, ${share}cqw)`),
+      ...new Array(columnCount).fill(room(this.widths.data)),
     ];
     for (const width of widths) {
       const element = document.createElement('col');

@@ -269,6 +269,7 @@ test('a long title wraps above the table, long row labels are cut, and headings 
     const page = await newPage(t, { width, height: 800 });
     await open(page, '?table=../tables/long.qb.js');
     await checkShown(page, madePath('long.qb'), 1);
+    if (screenshot && width === 1280) await page.screenshot(screenshot.replace(/\.png$/, '-long.png'));
     const places = await readPlaces(page);
     assert.ok(places.title.right <= places.width && places.title.height > 30, `${width}: the title wraps`);
     assert.ok(places.viewport.right <= places.width + 1, `${width}: the box fits the page`);
@@ -282,7 +283,6 @@ test('a long title wraps above the table, long row labels are cut, and headings 
     // The variable's note by its heading: a mark, and the text below.
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#output .mark').textContent,
       document.getElementById('variable-notes').textContent]), ['[1]', 'year: 2026: first estimate']);
-    if (screenshot && width === 1280) await page.screenshot(screenshot.replace(/\.png$/, '-long.png'));
   }
 });
 
