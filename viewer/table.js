@@ -93,7 +93,9 @@ class TableView {
     requestAnimationFrame(() => {
       const all = this.pending === 'all';
       this.pending = null;
-      if (!this.element.isConnected) return;
+      // A box that is not laid out (the page printed, say) has nothing to
+      // measure: it is drawn again when it comes back.
+      if (!this.element.isConnected || this.element.getClientRects().length === 0) return;
       if (all) this.draw();
       else this.drawWindow();
     });

@@ -429,9 +429,13 @@ test('print: no controls; caption, units, the table in blocks of columns with th
     'TABLE:3x12', 'P:Ports closed in winter are left out.', 'P:[1] year: 2026: first estimate']);
   if (page.printMedia) {
     await page.printMedia(true);
+    // The box, not laid out in print, must not be drawn meanwhile.
+    await nextFrame(page);
     assert.deepEqual(await page.evaluate(() => ['#controls', '#layout', '#output', '#print-table'].map((s) => document.querySelector(s).offsetParent !== null)),
       [false, false, false, true]);
     await page.printMedia(false);
+    await nextFrame(page);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#output td.number').length > 0), true);
   }
 });
 
