@@ -69,11 +69,8 @@ void NameAutomaton::BuildTrie(const std::vector<std::string>& names) {
     const Passing* group = level.data();
     const Passing* const level_stop = level.data() + level.size();
     for (State state = level_begin; state < level_end; ++state) {
-      const Passing* group_end = group;
-      while (group_end != level_stop && group_end->state == state) ++group_end;
       first_child_.push_back(static_cast<State>(label_.size()));
-      Branch(group, group_end, buckets, next);
-      group = group_end;
+      group = Branch(state, group, level_stop, buckets, next);
     }
     level_begin = level_end;
     level.swap(next);
@@ -82,24 +79,48 @@ void NameAutomaton::BuildTrie(const std::vector<std::string>& names) {
   first_child_.resize(label_.size() + 1, static_cast<State>(label_.size()));
 }
 
-// The names of one state: those that end here are the state's own; the
-// others go on to a child for their next byte. Takes time linear in the
-// number of names and of children (at most 256, sorted).
-void NameAutomaton::Branch(const Passing* begin, const Passing* end, Buckets& buckets, std::vector<Passing>& next) {
-  auto byte_of = [](const Passing& passing) { return static_cast<unsigned char>(passing.rest.front()); };
-  // The rest of a long name is a chain of states with one name each.
-  if (end - begin == 1 && !begin->rest.empty()) {
-    next.push_back({begin->rest.substr(1), AddState(byte_of(*begin)), begin->name});
-    return;
-  }
-  buckets.bytes.clear();
-  for (const Passing* p = begin; p != end; ++p) {
+// The names of `state`, the first ones from `begin` on: those that end here
+// are the state's own; the others go on to a child for their next byte.
+// Returns the end of the state's names. Takes time linear in the number of
+// names and of children (at most 256).
+const NameAutomaton::Passing* NameAutomaton::Branch(State state, const Passing* begin, const Passing* stop,
+                                                    Buckets& buckets, std::vector<Passing>& next) {
+  const Passing* going_on = nullptr;
+  bool one_byte = true;
+  const Passing* p = begin;
+  for (; p != stop && p->state == state; ++p) {
     if (p->rest.empty()) {
       best_[p->state] = std::max(best_[p->state], p->name);
       top_ = std::max(top_, p->name);
-    } else if (buckets.count[byte_of(*p)]++ == 0) {
-      buckets.bytes.push_back(byte_of(*p));
+    } else if (going_on == nullptr) {
+      going_on = p;
+    } else if (p->rest.front() != going_on->rest.front()) {
+      one_byte = false;
     }
+  }
+  const Passing* const end = p;
+  if (going_on == nullptr) return end;
+  if (!one_byte) {
+    SpreadOverChildren(begin, end, buckets, next);
+    return end;
+  }
+  // Most states have one child: the rest of a long name is a chain of them,
+  // and so is a prefix that names share.
+  const State child = AddState(static_cast<unsigned char>(going_on->rest.front()));
+  for (p = going_on; p != end; ++p) {
+    if (!p->rest.empty()) next.push_back({p->rest.substr(1), child, p->name});
+  }
+  return end;
+}
+
+// The names of a state with several children that go on past it, counted
+// out to the children in increasing order of their bytes.
+void NameAutomaton::SpreadOverChildren(const Passing* begin, const Passing* end, Buckets& buckets,
+                                       std::vector<Passing>& next) {
+  auto byte_of = [](const Passing& passing) { return static_cast<unsigned char>(passing.rest.front()); };
+  buckets.bytes.clear();
+  for (const Passing* p = begin; p != end; ++p) {
+    if (!p->rest.empty() && buckets.count[byte_of(*p)]++ == 0) buckets.bytes.push_back(byte_of(*p));
   }
   std::sort(buckets.bytes.begin(), buckets.bytes.end());
   for (unsigned char byte : buckets.bytes) {

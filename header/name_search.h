@@ -42,7 +42,9 @@ class NameAutomaton {
   struct Buckets;
 
   void BuildTrie(const std::vector<std::string>& names);
-  void Branch(const Passing* begin, const Passing* end, Buckets& buckets, std::vector<Passing>& next);
+  const Passing* Branch(State state, const Passing* begin, const Passing* stop, Buckets& buckets,
+                        std::vector<Passing>& next);
+  void SpreadOverChildren(const Passing* begin, const Passing* end, Buckets& buckets, std::vector<Passing>& next);
   void LinkFailures();
   State AddState(unsigned char label);
   // The child of `state` by `byte`; 0 (the root, nobody's child) when none.
