@@ -187,20 +187,25 @@ void NameSearch::KeepFirst(Index count) {
 }
 
 // One new automaton over the names added since the last search and the
-// newest automata that are lighter than twice what comes after them, or
-// whose rebuilding costs no more than reading the text.
+// newest automata that are lighter than twice what joins them, or whose
+// rebuilding costs no more than reading the text. Nothing is built when no
+// name waits and no two automata join.
 void NameSearch::Build(Index text_length) {
   const Index size = static_cast<Index>(names_.size());
-  Index first = automata_.empty() ? 0 : automata_.back().end();
-  if (first == size) return;
+  std::size_t kept = automata_.size();
+  Index first = kept == 0 ? 0 : automata_.back().end();
+  const bool waiting = first < size;
   Index weight = 0;
   for (Index i = first; i < size; ++i) weight += Length(names_[static_cast<std::size_t>(i)]) + 1;
-  while (!automata_.empty() &&
-         (2 * weight > automata_.back().weight() || weight + automata_.back().weight() <= text_length)) {
-    weight += automata_.back().weight();
-    first = automata_.back().first();
-    automata_.pop_back();
+  while (kept > 0) {
+    const NameAutomaton& newest = automata_[kept - 1];
+    if (2 * weight <= newest.weight() && weight + newest.weight() > text_length) break;
+    weight += newest.weight();
+    first = newest.first();
+    --kept;
   }
+  if (!waiting && automata_.size() - kept < 2) return;
+  automata_.erase(automata_.begin() + static_cast<std::ptrdiff_t>(kept), automata_.end());
   automata_.emplace_back(names_, first, size);
 }
 
