@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSmallTable = "DATA=1 2;\r\n";
-const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
 
 // `piece` `count` times over.
 std::string Repeat(const std::string& piece, std::size_t count) {
