@@ -311,11 +311,11 @@ page.cancel.addEventListener('click', () => {
   for (const abort of [...running]) abort();
 });
 
-// Shows the table of the script that `read` resolves to (as bytes), or
-// that `opened` already is (a promise of readScript's), named `name`, with
-// `stub` variables as rows when that is a count the table allows, else all
-// but the last. `source` is the address's name of the script, null for one
-// that did not come from the address. The output is busy until then.
+// Shows the table that `read(signal)` resolves to (readScript's), named
+// `name`, with `stub` variables as rows when that is a count the table
+// allows, else all but the last; Cancel aborts `signal`. `source` is the
+// address's name of the script, null for one that did not come from the
+// address. The output is busy until then.
 async function load(read, name, source, stub) {
   const current = ++loads;
   const controller = new AbortController();

@@ -17,6 +17,7 @@ const { readTable } = require('./qb.js');
 const { serve } = require('./server.js');
 const { launch, newPage: pageOf, settled, waitFor } = require('./browser.js');
 const { CELLS, VARIABLES, largeTable } = require('./large.js');
+const { cellText: rounded } = require('../../viewer/numbers.js');
 
 const [quorjet, engine = 'chromium', screenshot] = process.argv.slice(2);
 const FIXTURES = path.join(__dirname, 'fixtures');
@@ -185,7 +186,6 @@ function textOf(table, keyword) {
 // numbers rounded to its DECIMALS as the viewer's own rounding, tested in
 // Node, does.
 function contentOf(table) {
-  const { cellText: rounded } = require('../../viewer/numbers.js');
   const variables = [...table.stub, ...table.heading].map((name) => ({
     name,
     values: table.statements.find((s) => s.keyword === 'VALUES' && s.argument === name).items,
