@@ -55,6 +55,14 @@ function tableOf({ globals, vars }, data, bytes, name) {
   const decimals = decimalsOf(globals);
   const { starts } = data;
   const text = (key) => (globals[key] === undefined || globals[key] === null ? '' : textOf(globals[key]));
+  // The DATA item of cell k as the script writes it: its text, quotes
+  // removed, and whether it is quoted (a symbol such as ".."); null for a
+  // hole.
+  const item = (k) => {
+    const at = starts[k];
+    if (at === declared.HOLE) return null;
+    return { text: declared.itemText(bytes, at), quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
+  };
   return {
     name,
     title: text('TITLE') || name,
@@ -62,16 +70,19 @@ function tableOf({ globals, vars }, data, bytes, name) {
     facts: [['Units', text('UNITS')], ['Last update', text('LAST_UPDATE')]]
       .filter(([, value]) => value !== '').map(([label, value]) => `${label}: ${value}`),
     note: text('NOTE'),
+    units: text('UNITS'),
+    lastUpdate: text('LAST_UPDATE'),
     // Everything else the script declares, for the details.
     others: Object.entries(globals).filter(([key]) => !SHOWN_GLOBALS.has(key)),
     variables,
     count: cells,
     // The text of cell k: the DATA item as written, a number rounded to
     // DECIMALS; quoted symbols such as ".." as they stand.
+    item,
     cell(k) {
-      const at = starts[k];
-      const item = declared.itemText(bytes, at);
-      return at === declared.HOLE || bytes[at] === 0x22 || bytes[at] === 0x27 ? item : declared.cellText(item, decimals);
+      const found = item(k);
+      if (found === null) return '';
+      return found.quoted ? found.text : declared.cellText(found.text, decimals);
     },
   };
 }

@@ -10,6 +10,7 @@ const page = {
   stub: document.getElementById('stub'),
   csv: document.getElementById('csv'),
   cellsCsv: document.getElementById('cells-csv'),
+  jsonStat: document.getElementById('jsonstat'),
   copy: document.getElementById('copy'),
   print: document.getElementById('print'),
   output: document.getElementById('output'),
@@ -382,6 +383,12 @@ page.cellsCsv.addEventListener('click', () => {
   if (!shown) return;
   download(csvPartsOf(cellLinesOf(shown.table)), `${baseName()}.cells.csv`, 'text/csv;charset=utf-8');
   page.status.textContent = 'The table was saved as CSV, one row per cell.';
+});
+
+page.jsonStat.addEventListener('click', () => {
+  if (!shown) return;
+  download(jsonStatPartsOf(jsonStatOf(shown.table)), `${baseName()}.json`, 'application/json');
+  page.status.textContent = 'The table was saved as JSON-stat.';
 });
 
 page.copy.addEventListener('click', async () => {

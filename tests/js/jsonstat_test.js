@@ -1,0 +1,97 @@
+// The JSON-stat export of every example and of tables made here, read back
+// with a JSON-stat library (jsonstat-toolkit) and held against what the
+// script gives a page that loads it: every dimension, category and value.
+// Usage: node jsonstat_test.js <built quorjet>
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, test } = require('node:test');
+
+let JSONstat;
+try {
+  JSONstat = require('jsonstat-toolkit');
+} catch {
+  console.log('SKIPPED: jsonstat-toolkit is missing (npm ci in tests/js)');
+  process.exit(77);
+}
+
+const { convertTables, exampleTables } = require('./convert.js');
+const { shapedTables, writeTables } = require('./shaped_tables.js');
+const { tableOfScript, runScript } = require('./node_table.js');
+const { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf } = require('../../viewer/jsonstat.js');
+
+const shaped = writeTables(shapedTables());
+const tables = [...exampleTables(), ...shaped.paths];
+const folder = convertTables(process.argv[2], tables);
+after(() => {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.rmSync(shaped.folder, { recursive: true, force: true });
+});
+
+// The export of `table` as a file holds it, parsed back.
+const exported = (table, view) => JSON.parse(jsonStatPartsOf(jsonStatOf(table, view)).join(''));
+
+// What a page sees of DATA item `item` as JSON-stat carries it.
+function expectedCell(item) {
+  if (item === undefined) return { value: null, status: null };
+  if (typeof item === 'string') return { value: null, status: item };
+  return { value: Object.is(item, -0) ? 0 : item, status: null };
+}
+
+for (const file of tables) {
+  const script = `${path.basename(file)}.js`;
+  test(`${script}: the JSON-stat export reads back as the table`, () => {
+    const page = runScript(path.join(folder, script));
+    const table = tableOfScript(path.join(folder, script));
+    const dataset = JSONstat(exported(table)).Dataset(0);
+    assert.equal(dataset.class, 'dataset');
+    assert.equal(dataset.label, page.TITLE ?? script);
+    const vars = Array.from({ length: page.NVAR }, (_, v) => page.VAR[v]);
+    assert.deepEqual(dataset.id, vars.map((v) => v.NAME));
+    assert.deepEqual(dataset.size, vars.map((v) => v.VALUES.length));
+    vars.forEach((v, d) => {
+      const dimension = dataset.Dimension(d);
+      assert.equal(dimension.label, v.NAME);
+      const codes = Array.isArray(v.CODES) && v.CODES.length === v.VALUES.length && new Set(v.CODES).size === v.CODES.length
+        ? v.CODES : null;
+      assert.deepEqual(dimension.id, Array.from(v.VALUES, (_, p) => (codes ? codes[p] : String(p))), v.NAME);
+      v.VALUES.forEach((label, p) => assert.equal(dimension.Category(p).label, label, `${v.NAME} ${p}`));
+      assert.deepEqual(dimension.note ?? null, v.NOTE ? [v.NOTE] : null);
+    });
+    assert.equal(dataset.n, page.DATA.length);
+    for (let k = 0; k < page.DATA.length; k++) {
+      const { value, status } = dataset.Data(k);
+      assert.deepEqual({ value, status }, expectedCell(page.DATA[k]), `cell ${k}`);
+    }
+    assert.deepEqual(dataset.note ?? null, page.NOTE ? [page.NOTE] : null);
+    assert.equal(dataset.extension?.UNITS, page.UNITS);
+    assert.equal(dataset.extension?.LAST_UPDATE, page.LAST_UPDATE);
+    assert.equal(dataset.updated ?? null, page.LAST_UPDATE ? isoDateOf(page.LAST_UPDATE) : null);
+  });
+}
+
+test('a view exports its own dimensions, categories and values, in its order', () => {
+  const table = tableOfScript(path.join(folder, 'symbols.qb.js'));
+  // sex before region; South and North of the regions, in that order.
+  const dataset = JSONstat(exported(table, { order: [1, 0], selection: [[1, 0]] })).Dataset(0);
+  assert.deepEqual(dataset.id, ['sex', 'region']);
+  assert.deepEqual(dataset.Dimension('region').id, ['S', 'N']);
+  assert.deepEqual(dataset.Dimension('sex').id, ['0', '1']);
+  const cells = [];
+  for (const sex of ['0', '1']) {
+    for (const region of ['S', 'N']) cells.push(dataset.Data({ sex, region }));
+  }
+  assert.deepEqual(cells.map(({ value, status }) => value ?? status), ['-', '..', '...', 1.234]);
+  assert.deepEqual(dataset.Dimension('sex').note, ['Sex as registered.']);
+  assert.deepEqual(dataset.Dimension('region').extension, { DOMAIN: 'regions2026' });
+});
+
+test('number items as JavaScript reads them; LAST_UPDATE as an ISO date where it is one', () => {
+  const cases = [['1', 1], ['-2.5', -2.5], ['+4', 4], ['.5', 0.5], ['1.0E3', 1000], ['017', 15], ['08', 8], ['019', 19],
+    ['0x1F', 31], ['1_000', 1000], ['-0o7', -7]];
+  for (const [text, number] of cases) assert.equal(numberOfItem(text), number, text);
+  assert.deepEqual(['20261201 09:00', '20260315', '2026', 'December 2026'].map(isoDateOf),
+    ['2026-12-01T09:00:00', '2026-03-15', null, null]);
+});

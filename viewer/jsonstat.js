@@ -1,0 +1,133 @@
+// The table, or a view of it, as a JSON-stat 2.0 dataset: the JSON form of
+// a statistical cube that libraries in JavaScript, R and Python read. One
+// dimension per variable, its categories named by the variable's CODES
+// where the script has them, else by their positions; the values as
+// numbers, a symbol such as ".." as a null value with the symbol as its
+// status. What JSON-stat has no place for goes in `extension`, under the
+// script's own names.
+'use strict';
+
+// A number item as a page's JavaScript reads it: signs, digit separators,
+// hexadecimal, octal and binary forms, and the old octal form "017".
+function numberOfItem(text) {
+  const negative = text.startsWith('-');
+  const body = text.replace(/^[+-]/, '').replace(/_/g, '');
+  const value = /^0[0-7]+$/.test(body) ? parseInt(body, 8) : Number(body);
+  return negative ? -value : value;
+}
+
+// LAST_UPDATE written CCYYMMDD or "CCYYMMDD HH:MM" as an ISO 8601 date and
+// time, or null for any other text.
+function isoDateOf(text) {
+  const match = /^(\d{4})(\d{2})(\d{2})(?: (\d{2}):(\d{2}))?$/.exec(text);
+  if (!match) return null;
+  const [, year, month, day, hour, minute] = match;
+  return hour === undefined ? `${year}-${month}-${day}` : `${year}-${month}-${day}T${hour}:${minute}:00`;
+}
+
+// The variable's CODES as category ids, where it has one unique code for
+// each value; else null.
+function codesOf(variable) {
+  const codes = variable.fields.find(([key]) => key === 'CODES')?.[1];
+  if (!Array.isArray(codes) || codes.length !== variable.values.length) return null;
+  const ids = codes.map(String);
+  return new Set(ids).size === ids.length ? ids : null;
+}
+
+// Dimension ids must differ: a name that a variable before has taken gets
+// its place in the table after it ("age (2)").
+function uniqueIds(names) {
+  const taken = new Set();
+  return names.map((name, k) => {
+    const id = taken.has(name) ? `${name} (${k + 1})` : name;
+    taken.add(id);
+    return id;
+  });
+}
+
+// The dimension of `variable` holding the values at `positions` (indices
+// into its values), in that order.
+function dimensionOf(variable, positions) {
+  const codes = codesOf(variable);
+  const ids = positions.map((p) => (codes ? codes[p] : String(p)));
+  const label = {};
+  positions.forEach((p, k) => {
+    label[ids[k]] = variable.values[p];
+  });
+  const dimension = { label: variable.name, category: { index: ids, label } };
+  const note = variable.fields.find(([key]) => key === 'NOTE');
+  if (note) dimension.note = [Array.isArray(note[1]) ? note[1].join(', ') : String(note[1])];
+  const rest = variable.fields.filter(([key]) => key !== 'NOTE' && !(key === 'CODES' && codes));
+  if (rest.length) dimension.extension = Object.fromEntries(rest);
+  return dimension;
+}
+
+// The view `view` of `table` (the viewer's table model): `order` lists the
+// variables' indices in the order the view nests them, `selection[v]` the
+// positions of variable v's values that it shows, in the order shown; both
+// may be left out, for the table as it is. Returns the dataset as an
+// object, ready for JSON.stringify.
+function jsonStatOf(table, view = {}) {
+  const { variables } = table;
+  const order = view.order ?? variables.map((_, v) => v);
+  const chosen = order.map((v) => view.selection?.[v] ?? variables[v].values.map((_, p) => p));
+  // Cell k of the table: the last variable changes fastest.
+  const strides = variables.map((_, v) => variables.slice(v + 1).reduce((n, w) => n * w.values.length, 1));
+  const ids = uniqueIds(variables.map((v) => v.name));
+  const dataset = {
+    version: '2.0',
+    class: 'dataset',
+    label: table.title,
+    id: order.map((v) => ids[v]),
+    size: chosen.map((positions) => positions.length),
+  };
+  const updated = isoDateOf(table.lastUpdate);
+  if (updated) dataset.updated = updated;
+  if (table.note) dataset.note = [table.note];
+  dataset.dimension = Object.fromEntries(order.map((v, k) => [ids[v], dimensionOf(variables[v], chosen[k])]));
+
+  const count = chosen.reduce((n, positions) => n * positions.length, 1);
+  const value = new Array(count);
+  const status = {};
+  // The view's cells in its own order, counted like an odometer.
+  const digits = new Array(order.length).fill(0);
+  for (let k = 0; k < count; k++) {
+    let cell = 0;
+    for (let d = 0; d < order.length; d++) cell += chosen[d][digits[d]] * strides[order[d]];
+    const item = table.item(cell);
+    const number = item && !item.quoted ? numberOfItem(item.text) : NaN;
+    value[k] = Number.isFinite(number) ? number : null;
+    if (item && !Number.isFinite(number)) status[k] = item.text;
+    for (let d = order.length - 1; d >= 0; d--) {
+      if (++digits[d] < chosen[d].length) break;
+      digits[d] = 0;
+    }
+  }
+  dataset.value = value;
+  if (Object.keys(status).length) dataset.status = status;
+
+  const extension = {};
+  if (table.units) extension.UNITS = table.units;
+  if (table.lastUpdate) extension.LAST_UPDATE = table.lastUpdate;
+  for (const [key, declared] of table.others) extension[key] = declared;
+  if (Object.keys(extension).length) dataset.extension = extension;
+  return dataset;
+}
+
+// The dataset's JSON text in pieces, for a Blob: the values a megabyte at
+// a time, so that a table of millions of cells needs no single text of
+// their size.
+function jsonStatPartsOf(dataset) {
+  const { value, status, ...rest } = dataset;
+  const parts = [`${JSON.stringify(rest).slice(0, -1)},"value":[`];
+  const PIECE = 1 << 17;
+  for (let k = 0; k < value.length; k += PIECE) {
+    parts.push(`${k ? ',' : ''}${value.slice(k, k + PIECE).map((v) => JSON.stringify(v)).join(',')}`);
+  }
+  parts.push(']');
+  if (status) parts.push(',"status":', JSON.stringify(status));
+  parts.push('}');
+  return parts;
+}
+
+if (typeof module === 'object') module.exports = { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf };
