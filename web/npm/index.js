@@ -1,0 +1,6 @@
+// The converter in WebAssembly, for Node.js and bundlers: createQuorjet()
+// resolves with a module whose convertTable(bytes) gives the script that
+// the quorjet command writes for a folder holding only that table.
+'use strict';
+
+module.exports = { createQuorjet: require('./lib/quorjet_wasm.js') };
