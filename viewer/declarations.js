@@ -72,6 +72,8 @@ function tableOf({ globals, vars }, data, bytes, name) {
     note: text('NOTE'),
     units: text('UNITS'),
     lastUpdate: text('LAST_UPDATE'),
+    // DECIMALS, or -1 for numbers as they are written.
+    decimals,
     // Everything else the script declares, for the details.
     others: Object.entries(globals).filter(([key]) => !SHOWN_GLOBALS.has(key)),
     variables,

@@ -11,6 +11,7 @@ const page = {
   csv: document.getElementById('csv'),
   cellsCsv: document.getElementById('cells-csv'),
   jsonStat: document.getElementById('jsonstat'),
+  xlsx: document.getElementById('xlsx'),
   copy: document.getElementById('copy'),
   print: document.getElementById('print'),
   output: document.getElementById('output'),
@@ -389,6 +390,19 @@ page.jsonStat.addEventListener('click', () => {
   if (!shown) return;
   download(jsonStatPartsOf(jsonStatOf(shown.table)), `${baseName()}.json`, 'application/json');
   page.status.textContent = 'The table was saved as JSON-stat.';
+});
+
+page.xlsx.addEventListener('click', () => {
+  if (!shown) return;
+  let parts;
+  try {
+    parts = xlsxPartsOf(shown.view.layout);
+  } catch (error) {
+    page.status.textContent = error.message;
+    return;
+  }
+  download(parts, `${baseName()}.xlsx`, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+  page.status.textContent = 'The table was saved as XLSX: the layout on show, and one row per cell.';
 });
 
 page.copy.addEventListener('click', async () => {
