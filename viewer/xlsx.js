@@ -141,7 +141,7 @@ function cellsSheet(table, caption) {
 
 // The lines on top of each sheet: title, units, last update, the table's
 // note and each variable's.
-function captionOf(table) {
+function sheetCaptionOf(table) {
   return [table.title, ...table.facts, table.note,
     ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${sheeted.footnoteText(v)}`)]
     .filter((text) => text !== '');
@@ -164,7 +164,7 @@ function stylesXml(decimals) {
 // The parts of the workbook of `layout` (the layout on show), by name.
 function workbookParts(layout) {
   const { table } = layout;
-  const caption = captionOf(table);
+  const caption = sheetCaptionOf(table);
   const sheets = [['Table', layoutSheet(layout, caption)], ['Cells', cellsSheet(table, caption)]];
   const xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
   const sheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml';
