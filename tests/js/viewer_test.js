@@ -419,6 +419,20 @@ test('CSV and the clipboard: a byte-order mark, every column headed, one row per
   assert.equal(copied, 'k\tx\ty\nitem\t\t\n\'=1+2\t-1\t\'=2+3\n\'@A1\t+4\t5');
 });
 
+test('JSON-stat and XLSX: the downloads that the Node.js tests read back', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/road.qb.js&stub=1');
+  const jsonStat = await downloadOf(page, 'jsonstat');
+  assert.equal(jsonStat.name, 'road.qb.json');
+  const dataset = JSON.parse(Buffer.from(jsonStat.bytes).toString('utf8'));
+  assert.deepEqual([dataset.class, dataset.id, dataset.size, dataset.value], ['dataset', ['region', 'sex'], [2, 2], [10, 20, 30, 40]]);
+  const xlsx = await downloadOf(page, 'xlsx');
+  assert.equal(xlsx.name, 'road.qb.xlsx');
+  // A ZIP archive, its first part the content types.
+  assert.equal(Buffer.from(xlsx.bytes.slice(0, 4)).toString('latin1'), 'PK\x03\x04');
+  assert.match(Buffer.from(xlsx.bytes.slice(30, 49)).toString('latin1'), /^\[Content_Types\]\.xml/);
+});
+
 test('print: no controls; caption, units, the table in blocks of columns with their row headings, then the notes', async (t) => {
   const page = await newPage(t);
   await open(page, '?table=../tables/long.qb.js');
