@@ -126,8 +126,10 @@ for (const [name, setUp] of CASES) {
   });
 }
 
-test('the package\'s converter gives the native program\'s script', async () => {
-  const { createQuorjet } = require(path.join(install, 'node_modules/quorjet'));
+test('the package\'s converter gives the native program\'s script; the element is there, its sandbox beside it', async () => {
+  const packageFolder = path.join(install, 'node_modules/quorjet');
+  for (const file of ['element/quorjet-table.js', 'element/sandbox.html']) assert.ok(fs.existsSync(path.join(packageFolder, file)), file);
+  const { createQuorjet } = require(packageFolder);
   const converter = await createQuorjet();
   const folder = fs.mkdtempSync(path.join(root, 'converter-'));
   const bytes = fs.readFileSync(exampleTables()[0]);
@@ -139,13 +141,14 @@ test('the package\'s converter gives the native program\'s script', async () => 
 test('TypeScript checks a file against the package\'s declarations', () => {
   const file = path.join(install, 'use.ts');
   fs.writeFileSync(file, [
-    'import { createQuorjet, Quorjet } from \'quorjet\';',
+    'import { createQuorjet, Quorjet, QuorjetTableElement } from \'quorjet\';',
     'export async function scriptOf(table: Uint8Array): Promise<Uint8Array> {',
     '  const quorjet: Quorjet = await createQuorjet();',
     '  return quorjet.convertTable(table);',
     '}',
     '// @ts-expect-error the converter takes the table\'s bytes, not its text',
     'createQuorjet().then((quorjet) => quorjet.convertTable(\'TITLE="x";\'));',
+    'export const element: QuorjetTableElement | null = document.querySelector(\'quorjet-table\');',
     '',
   ].join('\n'));
   // No type packages: the declarations must stand on their own.
