@@ -62,6 +62,15 @@ function dimensionOf(variable, positions) {
   return dimension;
 }
 
+// The variables whose values are the periods that TIMEVAL lists: the
+// script keeps TIMEVAL as the table file's text ('"2024","2025"').
+function timeVariables(table) {
+  const declared = table.others.find(([key]) => key === 'TIMEVAL')?.[1];
+  if (typeof declared !== 'string') return [];
+  const periods = [...declared.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+  return table.variables.flatMap((v, k) => (periods.length === v.values.length && v.values.every((value, p) => value === periods[p]) ? [k] : []));
+}
+
 // The view `view` of `table` (the viewer's table model): `order` lists the
 // variables' indices in the order the view nests them, `selection[v]` the
 // positions of variable v's values that it shows, in the order shown; both
@@ -85,6 +94,8 @@ function jsonStatOf(table, view = {}) {
   if (updated) dataset.updated = updated;
   if (table.note) dataset.note = [table.note];
   dataset.dimension = Object.fromEntries(order.map((v, k) => [ids[v], dimensionOf(variables[v], chosen[k])]));
+  const time = timeVariables(table).filter((v) => order.includes(v));
+  if (time.length) dataset.role = { time: time.map((v) => ids[v]) };
 
   const count = chosen.reduce((n, positions) => n * positions.length, 1);
   const value = new Array(count);

@@ -69,6 +69,10 @@ for (const file of tables) {
     assert.equal(dataset.extension?.UNITS, page.UNITS);
     assert.equal(dataset.extension?.LAST_UPDATE, page.LAST_UPDATE);
     assert.equal(dataset.updated ?? null, page.LAST_UPDATE ? isoDateOf(page.LAST_UPDATE) : null);
+    // The variable whose values TIMEVAL lists is the dataset's time.
+    const periods = page.TIMEVAL ? JSON.parse(`[${page.TIMEVAL}]`) : [];
+    const time = vars.filter((v) => JSON.stringify([...v.VALUES]) === JSON.stringify(periods)).map((v) => v.NAME);
+    assert.deepEqual(dataset.role?.time ?? [], time);
   });
 }
 
