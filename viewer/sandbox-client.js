@@ -42,6 +42,26 @@ function failureError({ message, line, syntax }, text) {
     : `The script stops with an error (${detail}).`, line || 1);
 }
 
+// A list as the sandbox sends it (its items' texts one after another, and
+// each item's length, -1 for none) made a list again.
+function unpackedList({ texts, lengths }) {
+  const items = new Array(lengths.length);
+  let at = 0;
+  for (let k = 0; k < lengths.length; k++) {
+    const length = lengths[k];
+    items[k] = length < 0 ? null : texts.slice(at, at + length);
+    at += Math.max(length, 0);
+  }
+  return items;
+}
+
+// The sandbox's declarations ({globals, vars}) with their lists unpacked.
+function unpackedDeclarations({ globals, vars }) {
+  const fieldsOf = (fields) => fields && Object.fromEntries(Object.entries(fields)
+    .map(([key, value]) => [key, value !== null && typeof value === 'object' ? unpackedList(value) : value]));
+  return { globals: fieldsOf(globals), vars: vars && vars.map(fieldsOf) };
+}
+
 // Runs the declarations `text` in a fresh sandboxed frame of the page
 // `sandbox` (sandbox.html, from the page's own origin), put into `host`.
 // Resolves with them; rejects with a ScriptError when they stop with an
@@ -78,7 +98,7 @@ function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.bo
       if (event.data.id !== 1) return;
       end();
       if (event.data.failure) reject(failureError(event.data.failure, text));
-      else if (event.data.declared) resolve(event.data.declared);
+      else if (event.data.declared) resolve(unpackedDeclarations(event.data.declared));
       else reject(new ScriptError('The script\'s declarations could not be read.'));
     }
     if (signal.aborted) {

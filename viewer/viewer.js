@@ -167,7 +167,8 @@ function fillStubControl(table, stubCount) {
 
 // "1 row", "25,000 rows".
 function counted(count, noun) {
-  return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
+  // Grouped by hand: the browser's number formatting takes long to start.
+  return `${String(count).replace(/\B(?=(\d{3})+$)/g, ',')} ${noun}${count === 1 ? '' : 's'}`;
 }
 
 // Draws the table on show in the layout on show; the control, the address
@@ -239,6 +240,9 @@ async function load(read, name, source, stub) {
   page.status.textContent = `Opening ${name}…`;
   try {
     const table = await read(controller.signal);
+    // A frame goes by between reading the table and drawing it, so that
+    // the two make no long frame together.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     if (current === loads) showTable(table, source, stub);
   } catch (error) {
     if (current === loads) showMessage(`${name}: ${error.message}`);
