@@ -62,6 +62,9 @@ function unpackedDeclarations({ globals, vars }) {
   return { globals: fieldsOf(globals), vars: vars && vars.map(fieldsOf) };
 }
 
+// How long a loaded sandbox frame may take to say it is ready.
+const SANDBOX_READY_MS = 5000;
+
 // Runs the declarations `text` in a fresh sandboxed frame of the page
 // `sandbox` (sandbox.html, from the page's own origin), put into `host`.
 // Resolves with them; rejects with a ScriptError when they stop with an
@@ -74,6 +77,7 @@ function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.bo
     frame.hidden = true;
     const limit = timeLimitMs(text);
     let timer = 0;
+    let ready = false;
     function end() {
       clearTimeout(timer);
       window.removeEventListener('message', onMessage);
@@ -87,6 +91,8 @@ function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.bo
     function onMessage(event) {
       if (event.source !== frame.contentWindow || !event.data || typeof event.data !== 'object') return;
       if (event.data.ready) {
+        ready = true;
+        clearTimeout(timer);
         timer = setTimeout(() => {
           end();
           reject(new ScriptError(`The script was stopped after ${Math.round(limit / 1000)} seconds: its declarations `
@@ -107,6 +113,16 @@ function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.bo
     }
     window.addEventListener('message', onMessage);
     signal.addEventListener('abort', onAbort);
+    // A frame that has loaded and still not said it is ready is no sandbox
+    // of the page's: missing, or from another site, which it answers not.
+    frame.addEventListener('load', () => {
+      if (ready) return;
+      timer = setTimeout(() => {
+        end();
+        reject(new ScriptError(`The sandbox frame (${new URL(sandbox, document.baseURI)}) did not answer: `
+          + 'it must be served from the page\'s own site.'));
+      }, SANDBOX_READY_MS);
+    });
     frame.src = sandbox;
     host.append(frame);
   });

@@ -36,6 +36,9 @@ let server;
 let origin;
 before(async () => {
   browser = await launch(engine);
+  // The element's script without its sandbox beside it.
+  fs.mkdirSync(path.join(pages, 'alone'));
+  fs.copyFileSync(path.join(site, 'quorjet-table.js'), path.join(pages, 'alone', 'quorjet-table.js'));
   server = await serve({ '/site/': path.resolve(site), '/tables/': folder, '/pages/': pages });
   origin = `http://127.0.0.1:${server.address().port}`;
 });
@@ -48,10 +51,10 @@ after(async () => {
 // Opens a page of the page's own `style` and `body`, with the element's
 // script, and waits until every element has drawn its table or a message.
 let pageCount = 0;
-async function openPage(page, body, style = '') {
+async function openPage(page, body, style = '', script = '/site/quorjet-table.js') {
   const name = `page-${++pageCount}.html`;
   fs.writeFileSync(path.join(pages, name), `<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>A page</title>
-<script src="/site/quorjet-table.js"></script><style>${style}</style></head><body>${body}</body></html>\n`);
+<script src="${script}"></script><style>${style}</style></head><body>${body}</body></html>\n`);
   await page.goto(`${origin}/pages/${name}`);
   await drawn(page);
 }
@@ -149,6 +152,13 @@ test('the script\'s declarations run sandboxed: a script that reaches for the pa
   assert.equal(await page.evaluate(() => document.title), 'A page');
   // No frame of the element is left in the page.
   assert.equal(await page.evaluate(() => document.querySelector('quorjet-table').shadowRoot.querySelector('iframe')), null);
+});
+
+test('an element whose sandbox is missing says so', async (t) => {
+  const page = await newPage(browser, t);
+  await openPage(page, '<quorjet-table src="/tables/road.qb.js"></quorjet-table>', '', '/pages/alone/quorjet-table.js');
+  const [alone] = await shown(page);
+  assert.match(alone.alert, /^road\.qb\.js: The sandbox frame \(http:.*\/pages\/alone\/sandbox\.html\) did not answer/);
 });
 
 test('the layout follows the stub attribute, and a new src opens another table', async (t) => {
