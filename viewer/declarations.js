@@ -62,6 +62,8 @@ function tableOf({ globals, vars }, data, bytes, name) {
     facts: [['Units', text('UNITS')], ['Last update', text('LAST_UPDATE')]]
       .filter(([, value]) => value !== '').map(([label, value]) => `${label}: ${value}`),
     note: text('NOTE'),
+    // The unit of the numbers, for a chart's axis.
+    units: text('UNITS'),
     // Everything else the script declares, for the details.
     others: Object.entries(globals).filter(([key]) => !SHOWN_GLOBALS.has(key)),
     variables,

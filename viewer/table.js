@@ -53,9 +53,13 @@ const MAX_CANVAS = 4000000;
 // `draw()` draws the window that the box's scroll position shows, and is
 // called again on every scroll and resize.
 class TableView {
-  constructor(table, stubCount) {
-    this.layout = layoutOf(table, stubCount);
-    const sample = Array.from({ length: Math.min(table.count, WIDTH_SAMPLE) }, (_, k) => table.cell(k));
+  // `layout` is layout.js's layoutOf, or view.js's arrange: the view on
+  // show.
+  constructor(layout) {
+    this.layout = layout;
+    const { table, rows, columns } = layout;
+    const sample = Array.from({ length: Math.min(rows.count * columns.count, WIDTH_SAMPLE) },
+      (_, k) => layout.cell(Math.floor(k / columns.count), k % columns.count));
     this.widths = widthsOf(this.layout, sample);
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
@@ -183,7 +187,7 @@ class TableView {
   // The rows in sight. A row value heads the rows under it that are in
   // sight, named again at the top of the window.
   bodyOf() {
-    const { rows, columns, corner, table } = this.layout;
+    const { rows, corner } = this.layout;
     const { firstRow, rowCount, firstColumn, columnCount } = this.window;
     const body = document.createElement('tbody');
     const headRows = this.headRowCount();
@@ -197,7 +201,7 @@ class TableView {
         tr.append(headingOf(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        tr.append(cellOf('td', table.cell(r * columns.count + c), { class: 'number', 'aria-colindex': corner + c + 1 }));
+        tr.append(cellOf('td', this.layout.cell(r, c), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
       body.append(tr);
     }
