@@ -113,7 +113,7 @@ test('CSV: a byte-order mark, every column headed, formulas made inert, numbers 
   assert.equal(csv(linesOf(layoutOf(table, 2))),
     '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,\'-\r\n');
   // One row per cell, whatever the layout on show.
-  assert.deepEqual([...cellLinesOf(table)].map((line) => line.join('|')),
+  assert.deepEqual([...cellLinesOf(layoutOf(table, 1))].map((line) => line.join('|')),
     ['region|sex|Value', '=North|men|-1', '=North|+women|2', '@South|men|=1+2', '@South|+women|-']);
   assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t\'-');
   assert.deepEqual(['\tx', '\rx', 'a,b', '"q"', '-5', '+5', '=5'].map(inert), ['\'\tx', '\'\rx', 'a,b', '"q"', '-5', '+5', '\'=5']);
