@@ -130,7 +130,24 @@ class TableView {
     const grid = this.grid;
     grid.dataset.firstRow = firstRow;
     grid.dataset.firstColumn = firstColumn;
+    const focused = this.focusedHeading();
     grid.replaceChildren(this.columnsOf(columnCount), this.headOf(), this.bodyOf());
+    if (focused) this.refocus(focused);
+  }
+
+  // The heading that has the focus, by its row and text, so that a window
+  // drawn anew gives the focus back to it: a reader who tabs through the
+  // headings goes on from there, not from the page's top.
+  focusedHeading() {
+    const active = document.activeElement;
+    if (!active || active.tagName !== 'TH' || !this.grid.contains(active)) return null;
+    return { row: active.parentElement.getAttribute('aria-rowindex'), text: active.textContent };
+  }
+
+  refocus({ row, text }) {
+    const tr = this.grid.querySelector(`tr[aria-rowindex="${row}"]`);
+    const heading = tr && [...tr.cells].find((cell) => cell.tagName === 'TH' && cell.textContent === text);
+    (heading || this.element).focus({ preventScroll: true });
   }
 
   // The columns' widths: the row headings' as their texts, but together no

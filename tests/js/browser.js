@@ -9,8 +9,9 @@
 // exits as skipped.
 //
 // A page: goto(url), evaluate(fn, arg) (fn runs in the page; its promise
-// is awaited), screenshot(path), errors() (the page's uncaught errors so
-// far) and close(). The test server (server.js) records the uncaught
+// is awaited), press(key) (a key pressed on the focused element, as the
+// keyboard would: Tab, Enter, Space, ArrowRight, ...), screenshot(path),
+// errors() (the page's uncaught errors so far) and close(). The test server (server.js) records the uncaught
 // errors of every page it serves; newPage() makes them fail the test.
 'use strict';
 
@@ -84,6 +85,7 @@ async function launchChromium(env) {
         raw: page,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        press: (key) => page.keyboard.press(key),
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
         close: () => page.close(),
@@ -106,6 +108,8 @@ async function launchFirefox(env) {
         raw: page,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        // Puppeteer names the space bar by its character.
+        press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key, { delay: 30 }),
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         printMedia: null,
         close: () => page.close(),
@@ -116,7 +120,9 @@ async function launchFirefox(env) {
 }
 
 async function launchWebKit(env) {
-  const { Builder } = library('selenium-webdriver');
+  const { Builder, Key } = library('selenium-webdriver');
+  const keys = { Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE, ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT,
+    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END, Escape: Key.ESCAPE };
   const driverPath = onPath(['WebKitWebDriver']) || skip('WebKitWebDriver was not found on PATH (Debian: webkit2gtk-driver)');
   if (!fs.existsSync(MINIBROWSER)) skip(`${MINIBROWSER} is missing (Debian: webkit2gtk-driver)`);
   if (!env.DISPLAY) skip('WebKit needs a display: run the test under xvfb-run (Debian: xvfb)');
@@ -147,6 +153,7 @@ async function launchWebKit(env) {
         raw: driver,
         goto: (url) => driver.get(url),
         evaluate: run,
+        press: (key) => driver.actions().sendKeys(keys[key] ?? key).perform(),
         screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
         printMedia: null,
         close: async () => { await driver.get('about:blank'); },

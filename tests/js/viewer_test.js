@@ -14,7 +14,7 @@ const { after, before, test } = require('node:test');
 
 const { convertTables, exampleTables } = require('./convert.js');
 const { readTable } = require('./qb.js');
-const { serve } = require('./server.js');
+const { serve, VIEWER_ROOTS } = require('./server.js');
 const { launch, newPage: pageOf, settled, waitFor } = require('./browser.js');
 const { CELLS, VARIABLES, largeTable } = require('./large.js');
 const { cellText: rounded } = require('../../viewer/numbers.js');
@@ -75,7 +75,7 @@ const askedOfOther = [];
 let base;
 before(async () => {
   browser = await launch(engine);
-  server = await serve({ '/viewer/': path.resolve(__dirname, '../../viewer'), '/tables/': folder });
+  server = await serve({ ...VIEWER_ROOTS, '/tables/': folder });
   // Another site, on an origin of its own.
   other = await serve({ '/': path.join(__dirname, 'probe') }, askedOfOther);
   base = `http://127.0.0.1:${server.address().port}/viewer/index.html`;
@@ -354,13 +354,17 @@ test('a script whose name holds "%" opens, and its address opens the same view a
   await open(page, '?table=../tables/growth%20100%25.qb.js&stub=1');
   await checkShown(page, byName('population.qb'), 1);
   assert.equal(await page.evaluate(() => document.title), `${textOf(readTable(byName('population.qb')), 'TITLE')} – quorjet table viewer`);
+  // The row variable dragged before the first of the columns.
   await page.evaluate(() => {
-    const select = document.getElementById('stub');
-    select.value = '0';
-    select.dispatchEvent(new Event('change'));
+    const transfer = new DataTransfer();
+    const [from] = document.querySelectorAll('ol[data-side="rows"] li');
+    const [to] = document.querySelectorAll('ol[data-side="columns"] li');
+    from.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
   });
   const address = await page.evaluate(() => location.href);
-  assert.match(address, /[?&]stub=0$/);
+  assert.match(address, /[?&]rows=&columns=age%20group,sex,year$/);
   await open(page, address.slice(base.length));
   await checkShown(page, byName('population.qb'), 0);
 });
