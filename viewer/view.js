@@ -27,13 +27,18 @@ function codesOf(variable) {
   return Array.isArray(codes) && codes.length === variable.values.length ? codes.map(String) : null;
 }
 
-// One side of the layout: the variables of `indexes` that have more than
-// one value ticked (or none), each as {name, mark, fields, values: the
+// Whether the reader ticked one value of variable `i` out of several: it
+// then goes into the caption. (A variable that has one value keeps its
+// place.)
+const isFixed = (view, i) => view.picks[i]?.length === 1;
+
+// One side of the layout: the variables of `indexes` but the fixed ones,
+// each as {name, mark, fields, values: the
 // ticked values' texts, index}. A row's (or column's) headings come from
 // `strides`; `spans` say how many rows one heading covers in the drawing,
 // one each when the rows are sorted. `weights` step through the cells.
 function sideOf(table, view, indexes, weights) {
-  const shown = indexes.filter((i) => picksOf(table, view, i).length !== 1);
+  const shown = indexes.filter((i) => !isFixed(view, i));
   const picks = shown.map((i) => picksOf(table, view, i));
   const variables = shown.map((i, level) => {
     const v = table.variables[i];
@@ -96,10 +101,10 @@ function arrange(table, view) {
   let base = 0;
   const fixed = [];
   for (const i of [...view.rows, ...view.columns]) {
-    const picks = picksOf(table, view, i);
-    if (picks.length !== 1) continue;
-    base += weights[i] * picks[0];
-    fixed.push({ name: table.variables[i].name, value: table.variables[i].values[picks[0]] });
+    if (!isFixed(view, i)) continue;
+    const [pick] = view.picks[i];
+    base += weights[i] * pick;
+    fixed.push({ name: table.variables[i].name, value: table.variables[i].values[pick] });
   }
   const layout = {
     table, rows, columns, fixed, corner: Math.max(rows.variables.length, 1),
