@@ -149,14 +149,15 @@ function convertFrames(page, url, name) {
     let last = performance.now();
     const start = last;
     return new Promise((resolve) => {
+      let shown = null;
       const frame = (now) => {
         longest = Math.max(longest, now - last);
         last = now;
-        if (/^Showing /.test(document.getElementById('status').textContent)) {
-          resolve({ longest, shown: now - start });
-        } else {
-          requestAnimationFrame(frame);
-        }
+        // The frame after the one that found the table shown ends the one
+        // that drew it.
+        if (shown !== null) return resolve({ longest, shown });
+        if (/^Showing /.test(document.getElementById('status').textContent)) shown = now - start;
+        return requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));

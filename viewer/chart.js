@@ -7,7 +7,7 @@
 
 const charted = typeof module === 'object'
   ? { ...require('./layout.js'), ...require('./view.js') }
-  : { labelOf, numberOf };
+  : { labelOf, numberOf, grouped };
 
 // A chart shows at most this many rows and columns of the view: more would
 // be no picture. The note under it says what was left out.
@@ -81,8 +81,8 @@ function chartOf(layout) {
     gaps ? `${gaps} ${gaps === 1 ? 'value is a symbol, shown as a gap' : 'values are symbols, shown as gaps'}.` : '',
   ];
   const leftOut = [];
-  if (rows.count > seriesCount) leftOut.push(`the first ${seriesCount} of ${rows.count.toLocaleString('en')} rows`);
-  if (columns.count > pointCount) leftOut.push(`the first ${pointCount} of ${columns.count.toLocaleString('en')} columns`);
+  if (rows.count > seriesCount) leftOut.push(`the first ${seriesCount} of ${charted.grouped(rows.count)} rows`);
+  if (columns.count > pointCount) leftOut.push(`the first ${pointCount} of ${charted.grouped(columns.count)} columns`);
   const left = leftOut.length ? `The chart shows ${leftOut.join(' and ')}: tick fewer values to chart them all.` : '';
   return { kind, categories, series, xName, units, description: words.filter(Boolean).join(' '), left };
 }

@@ -187,7 +187,7 @@ class SelectionPanel {
         return elementOf('li', {}, elementOf('label', {}, box, ` ${text}`));
       }));
       note.textContent = matching.length > MAX_LISTED
-        ? `Listing ${MAX_LISTED.toLocaleString('en')} of the ${matching.length.toLocaleString('en')} that match: filter to find the others.`
+        ? `Listing ${grouped(MAX_LISTED)} of the ${grouped(matching.length)} that match: filter to find the others.`
         : filter.value ? `${countText(matching.length, variable.values.length)} match.` : '';
     };
     filter.addEventListener('input', () => {

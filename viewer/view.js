@@ -156,9 +156,15 @@ function matchingValues(variable, filter) {
   return positions;
 }
 
+// "25,000": grouped by hand, as the browser's number formatting takes long
+// to start.
+function grouped(count) {
+  return String(count).replace(/\B(?=(\d{3})+$)/g, ',');
+}
+
 // "12 of 300".
 function countText(ticked, total) {
-  return `${ticked.toLocaleString('en')} of ${total.toLocaleString('en')}`;
+  return `${grouped(ticked)} of ${grouped(total)}`;
 }
 
 // The address's texts: every part percent-encoded, so that "," and ":"
@@ -276,7 +282,7 @@ function viewOfQuery(table, search, stubCount) {
 
 if (typeof module === 'object') {
   module.exports = {
-    defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, codesOf,
+    defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
     queryOf, viewOfQuery, numberOf, picksOf,
   };
 }
