@@ -96,7 +96,6 @@ function optionsOf(chart, colors) {
     animation: false,
     backgroundColor: colors.background,
     textStyle: { color: colors.text },
-    aria: { enabled: true, label: { description: chart.description } },
     tooltip: {
       trigger: 'item',
       valueFormatter: (value) => (value === null || value === undefined ? 'no number' : `${formatted(value)}${unit}`),
@@ -113,7 +112,7 @@ function optionsOf(chart, colors) {
     },
     series: chart.series.map((s) => ({
       type: chart.kind, name: s.name, data: s.data, connectNulls: false,
-      showSymbol: !many, symbolSize: 5, emphasis: { focus: 'series' },
+      showSymbol: !many, symbolSize: 5,
     })),
   };
 }
@@ -136,6 +135,21 @@ function focusMove(key, { series, point }, seriesCount, pointCount) {
 const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
 let libraryLoading = null;
 
+// A small chart of each kind drawn apart, once the library has loaded:
+// the library's first chart costs several times what the next ones do,
+// and the reader's chart should not pay it.
+function warmUp(library) {
+  const small = {
+    kind: 'line', categories: ['2001', '2002'], xName: 'year', units: '', description: '', left: '',
+    series: [{ name: 'a', data: [1, null] }, { name: 'b', data: [2, 3] }],
+  };
+  for (const kind of ['line', 'bar']) {
+    const drawn = library.init(document.createElement('div'), null, { renderer: 'canvas', width: 300, height: 200 });
+    drawn.setOption(optionsOf({ ...small, kind }, { text: '#000', grid: '#999', background: '#fff' }));
+    drawn.dispose();
+  }
+}
+
 // Resolves with the charting library, loading it the first time; rejects
 // where the site has none.
 function chartLibrary() {
@@ -143,7 +157,14 @@ function chartLibrary() {
   libraryLoading ??= new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = CHART_LIBRARY;
-    script.onload = () => (typeof echarts === 'object' ? resolve(echarts) : reject(new Error('no chart library')));
+    script.onload = () => {
+      if (typeof echarts !== 'object') {
+        reject(new Error('no chart library'));
+        return;
+      }
+      warmUp(echarts);
+      resolve(echarts);
+    };
     script.onerror = () => {
       libraryLoading = null;
       script.remove();
@@ -180,8 +201,7 @@ class ChartView {
     this.instance?.dispose();
     this.instance = this.library.init(this.element, null, { renderer: 'canvas', height: CHART_HEIGHT });
     this.instance.setOption(optionsOf(this.chart, this.colors()));
-    // The library names the box by the description; it is a picture, to
-    // be reached by keyboard.
+    // A picture, named by its description, to be reached by keyboard.
     this.element.setAttribute('role', 'img');
     this.element.setAttribute('aria-label', this.chart.description);
     this.element.tabIndex = 0;

@@ -316,9 +316,16 @@ function draw(how = 'replace') {
 }
 
 // A new view of the table on show, from the panel: a step of the history.
+// Showing or hiding the chart leaves the table as it is drawn.
 function changeView(view) {
   if (!shown) return;
+  const before = shown.view;
   shown.view = view;
+  if (shown.layout && Object.keys(view).every((key) => key === 'chart' || view[key] === before[key])) {
+    recordAddress('push');
+    drawChart();
+    return;
+  }
   draw('push');
 }
 
