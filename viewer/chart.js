@@ -7,7 +7,7 @@
 
 const charted = typeof module === 'object'
   ? { ...require('./layout.js'), ...require('./view.js') }
-  : { labelOf, numberOf, grouped };
+  : { labelOf, grouped };
 
 // A chart shows at most this many rows and columns of the view: more would
 // be no picture. The note under it says what was left out.
@@ -58,7 +58,7 @@ function chartOf(layout) {
   const series = Array.from({ length: seriesCount }, (_, r) => {
     const data = new Array(pointCount);
     for (let c = 0; c < pointCount; c++) {
-      const number = charted.numberOf(layout.cell(r, c));
+      const number = layout.value(r, c);
       if (Number.isNaN(number)) {
         data[c] = null;
         gaps++;
@@ -100,7 +100,7 @@ function optionsOf(chart, colors) {
       trigger: 'item',
       valueFormatter: (value) => (value === null || value === undefined ? 'no number' : `${formatted(value)}${unit}`),
     },
-    legend: { type: 'scroll', bottom: 0, textStyle: { color: colors.text }, pageTextStyle: { color: colors.text } },
+    legend: { type: 'scroll', bottom: 0, icon: 'roundRect', textStyle: { color: colors.text }, pageTextStyle: { color: colors.text } },
     grid: { left: 16, right: 24, top: 40, bottom: 64, containLabel: true },
     xAxis: {
       type: 'category', data: chart.categories, name: chart.xName, nameLocation: 'middle', nameGap: 28,
@@ -145,7 +145,7 @@ function warmUp(library) {
   };
   for (const kind of ['line', 'bar']) {
     const drawn = library.init(document.createElement('div'), null, { renderer: 'canvas', width: 300, height: 200 });
-    drawn.setOption(optionsOf({ ...small, kind }, { text: '#000', grid: '#999', background: '#fff' }));
+    drawn.setOption(optionsOf({ ...small, kind }, PRINTED_COLORS));
     drawn.dispose();
   }
 }
@@ -176,6 +176,8 @@ function chartLibrary() {
 }
 
 const CHART_HEIGHT = 420;
+// The colours of a chart on paper, whatever the screen's.
+const PRINTED_COLORS = { text: '#000', grid: '#999', background: '#fff' };
 
 // The chart of a layout, drawn into `element` (a <figure>'s box). The
 // arrow keys move a focus from point to point, whose value shows as on
@@ -197,10 +199,11 @@ class ChartView {
     return { text: style.color, grid: style.borderTopColor, background: style.backgroundColor };
   }
 
-  draw() {
+  // Draws the chart in the page's colours, or in `colors`.
+  draw(colors = this.colors()) {
     this.instance?.dispose();
     this.instance = this.library.init(this.element, null, { renderer: 'canvas', height: CHART_HEIGHT });
-    this.instance.setOption(optionsOf(this.chart, this.colors()));
+    this.instance.setOption(optionsOf(this.chart, colors));
     // A picture, named by its description, to be reached by keyboard.
     this.element.setAttribute('role', 'img');
     this.element.setAttribute('aria-label', this.chart.description);

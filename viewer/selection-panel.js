@@ -121,7 +121,7 @@ class SelectionPanel {
       column.append(new Option(heading, String(c)));
     }
     column.value = view.sort && view.sort.column < shown ? String(view.sort.column) : '';
-    const direction = elementOf('select', { id: 'sort-direction', 'data-key': 'sort-direction' },
+    const direction = elementOf('select', { id: 'sort-direction', 'data-key': 'sort-direction', 'aria-label': 'Sort order' },
       new Option('smallest first', 'ascending'), new Option('largest first', 'descending'));
     direction.value = view.sort?.descending ? 'descending' : 'ascending';
     direction.disabled = !view.sort;
@@ -132,8 +132,8 @@ class SelectionPanel {
     column.addEventListener('change', changed);
     direction.addEventListener('change', changed);
     const parts = [
-      elementOf('label', { for: 'sort-column', text: 'Sort the rows by the column ' }), column, ' ',
-      elementOf('label', { for: 'sort-direction', text: 'numbers ' }), direction,
+      elementOf('label', { for: 'sort-column', text: 'Sort the rows by the numbers of the column ' }), column, ', ',
+      elementOf('label', { for: 'sort-direction', text: 'order ' }), direction,
     ];
     if (columns.count > shown) parts.push(elementOf('span', { class: 'hint', text: ` (the first ${shown} columns)` }));
     parts.push(elementOf('span', { class: 'hint', text: ' Symbols go last.' }));

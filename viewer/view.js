@@ -65,7 +65,8 @@ function offsetOf(side, index) {
   return offset;
 }
 
-// The number that a cell's text is, NaN for a symbol or an empty cell.
+// The number that a cell's text is, NaN for a symbol or an empty cell
+// (for tables that give no value(k) of their own).
 function numberOf(text) {
   return viewed.isNumberText(text) ? Number(text) : NaN;
 }
@@ -78,7 +79,7 @@ function sortedOrder(layout, column, descending) {
   const keys = new Float64Array(count);
   const order = new Uint32Array(count);
   for (let r = 0; r < count; r++) {
-    keys[r] = numberOf(layout.cell(r, column));
+    keys[r] = layout.value(r, column);
     order[r] = r;
   }
   const sign = descending ? -1 : 1;
@@ -92,8 +93,8 @@ function sortedOrder(layout, column, descending) {
 
 // The layout of `table` in `view`, the shape layout.js's layoutOf gives,
 // plus `fixed` (the variables with one value ticked, which the caption
-// names: [{name, value}]) and cell(r, c), the text of shown row r and
-// column c.
+// names: [{name, value}]), cell(r, c), the text of shown row r and column
+// c, and value(r, c), its number (NaN for a symbol).
 function arrange(table, view) {
   const weights = table.variables.map((_, i) => viewed.countOf(table.variables.slice(i + 1)));
   const rows = sideOf(table, view, view.rows, weights);
@@ -108,9 +109,15 @@ function arrange(table, view) {
   }
   const layout = {
     table, rows, columns, fixed, corner: Math.max(rows.variables.length, 1),
+    index(r, c) {
+      return base + offsetOf(rows, rows.order ? rows.order[r] : r) + offsetOf(columns, c);
+    },
     cell(r, c) {
-      const row = rows.order ? rows.order[r] : r;
-      return table.cell(base + offsetOf(rows, row) + offsetOf(columns, c));
+      return table.cell(this.index(r, c));
+    },
+    value(r, c) {
+      const k = this.index(r, c);
+      return table.value ? table.value(k) : numberOf(table.cell(k));
     },
   };
   const { sort } = view;
@@ -283,6 +290,6 @@ function viewOfQuery(table, search, stubCount) {
 if (typeof module === 'object') {
   module.exports = {
     defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
-    queryOf, viewOfQuery, numberOf, picksOf,
+    queryOf, viewOfQuery, picksOf,
   };
 }

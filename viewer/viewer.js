@@ -522,11 +522,11 @@ window.addEventListener('beforeprint', () => {
   const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
   const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
   page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
-  shown.chart?.resize();
+  shown.chart?.draw(PRINTED_COLORS);
 });
 window.addEventListener('afterprint', () => {
   page.printTable.replaceChildren();
-  shown?.chart?.resize();
+  shown?.chart?.draw();
 });
 
 // Back and forward step through the views of the table on show; an entry

@@ -325,7 +325,7 @@ async function chartShown(page) {
 test('the chart: lines over time, bars otherwise, a series a row, symbols as gaps, in words, as PNG and SVG, printed', async (t) => {
   const page = await newPage(t);
   const cases = [
-    ['?table=../tables/grid.qb.js&rows=region&columns=year&pick=region:A,B&pick=sex:2&chart=1', {
+    ['?table=../tables/grid.qb.js&rows=region&columns=year&pick=region:A,B&pick=sex:2&sort=6:desc&chart=1', {
       kind: 'line', series: ['Aland:19,_,10,17,1,8', 'Borg:11,18,_,9,16,0'], x: ['year', YEARS.join(',')], units: 'persons',
       label: /^Line chart of People by region, sex and year: 2 series \(Aland, Borg\), 6 years from 2010 to 2015\. Values from 0 to 19 persons\. 2 values are symbols, shown as gaps\.$/,
     }],
@@ -341,6 +341,8 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
     const chart = await readChart(page);
     assert.match(chart.label, expected.label);
     assert.deepEqual(chart, { ...expected, label: chart.label, role: 'img', legend: true, drawn: true }, query);
+    // For the README: a chosen view and its chart.
+    if (screenshot && expected.kind === 'line') await page.screenshot(screenshot);
   }
   // The arrow keys step through the values, said in the status line.
   await page.evaluate(() => document.getElementById('chart-box').focus());
@@ -356,7 +358,6 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
   const svg = await downloadOf(page, 'chart-svg');
   assert.equal(svg.name, 'ferry.qb.svg');
   assert.match(textOfBytes(svg), /^<svg[^>]*xmlns="http:\/\/www\.w3\.org\/2000\/svg"(?=.*>Sainte-Cécile<)(?=.*>persons<).*<\/svg>\s*$/s);
-  if (screenshot) await page.screenshot(screenshot);
   if (page.printMedia) {
     // Printed: the table, then the chart, without its buttons.
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
@@ -428,4 +429,34 @@ test('by keyboard alone: every control is reached, has a name, and works', async
   }
   for (const key of controls) assert.ok(reached.has(key), `${key} is never reached by Tab`);
   for (const { key, name } of reached.values()) assert.ok(name.length > 0, `${key} has no name`);
+});
+
+test('light or dark, as chosen and kept; on a phone the panel is folded away and the table in sight', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js&chart=1');
+  await chartShown(page);
+  const colours = () => page.evaluate(() => [getComputedStyle(document.body).backgroundColor,
+    echarts.getInstanceByDom(document.getElementById('chart-box')).getOption().backgroundColor]);
+  // The browsers of the tests run with the system's light colours.
+  const cases = [['dark', 'rgb(21, 23, 26)'], ['light', 'rgb(255, 255, 255)'], ['system', 'rgb(255, 255, 255)'], ['dark', 'rgb(21, 23, 26)']];
+  for (const [theme, background] of cases) {
+    await page.evaluate((value) => {
+      const select = document.getElementById('theme');
+      select.value = value;
+      select.dispatchEvent(new Event('change'));
+    }, theme);
+    assert.deepEqual(await colours(), [background, background], theme);
+  }
+  // Kept for the next visit.
+  await open(page, '?table=../tables/grid.qb.js');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('theme').value, getComputedStyle(document.body).backgroundColor]),
+    ['dark', 'rgb(21, 23, 26)']);
+  await page.evaluate(() => localStorage.clear());
+  const phone = await newPage(t, { width: 390, height: 800 });
+  await open(phone, '?table=../tables/grid.qb.js');
+  assert.deepEqual(await phone.evaluate(() => {
+    const number = document.querySelector('#output td.number').getBoundingClientRect();
+    return [document.getElementById('explore').open, number.right <= document.documentElement.clientWidth,
+      number.top < innerHeight];
+  }), [false, true, true]);
 });

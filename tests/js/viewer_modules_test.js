@@ -97,6 +97,8 @@ test('a table: its caption, notes, details and cells as the script declares them
   assert.equal(table.note, 'All roads.');
   assert.deepEqual(table.others, [['DECIMALS', '1'], ['CHARSET', 'ANSI']]);
   assert.deepEqual(Array.from({ length: 4 }, (_, k) => table.cell(k)), ['0.2', '2.3', '0.0', '..']);
+  // Its numbers, for sorting and charts, as written, before rounding.
+  assert.deepEqual(Array.from({ length: 4 }, (_, k) => table.value(k)), [0.15, 2.25, -0.04, NaN]);
   assert.deepEqual(table.variables.map((v) => v.mark), [1, 0]);
   assert.equal(footnoteText(table.variables[0]), 'Regions of 2001.; CODES: 01, 02');
   assert.equal(tableFrom(ROAD, ['1,2,3,4']).title, 'road.qb.js');
