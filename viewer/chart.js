@@ -38,8 +38,12 @@ function isTime(table, variable) {
 
 const joined = (side, index) => side.variables.map((_, level) => charted.labelOf(side, level, index)).join(' · ');
 
+// A number as the chart says it: its whole part grouped ("1,234.5"), at
+// most six decimals; by hand, as the browser's number formatting takes
+// long to start.
 function formatted(number) {
-  return number.toLocaleString('en', { maximumFractionDigits: 6 });
+  const [whole, fraction] = String(Math.round(number * 1e6) / 1e6).split('.');
+  return `${charted.grouped(whole)}${fraction ? `.${fraction}` : ''}`;
 }
 
 // What the chart of `layout` shows: {kind: 'line' or 'bar', categories
@@ -112,7 +116,9 @@ function optionsOf(chart, colors) {
     },
     series: chart.series.map((s) => ({
       type: chart.kind, name: s.name, data: s.data, connectNulls: false,
-      showSymbol: !many, symbolSize: 5,
+      // Many series: thin lines and no symbols, which are also what a
+      // crowd of lines is read by, and quick to draw.
+      showSymbol: !many, symbolSize: 5, lineStyle: { width: many ? 1 : 2 },
     })),
   };
 }
@@ -135,17 +141,19 @@ function focusMove(key, { series, point }, seriesCount, pointCount) {
 const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
 let libraryLoading = null;
 
-// A small chart of each kind drawn apart, once the library has loaded:
-// the library's first chart costs several times what the next ones do,
-// and the reader's chart should not pay it.
+// Charts of each kind drawn apart, once the library has loaded: the
+// library's first charts cost several times what later ones do (its code
+// is not yet compiled for them), and the reader's chart should not pay it.
+const WARM_UP_SERIES = 60;
 function warmUp(library) {
-  const small = {
-    kind: 'line', categories: ['2001', '2002'], xName: 'year', units: '', description: '', left: '',
-    series: [{ name: 'a', data: [1, null] }, { name: 'b', data: [2, 3] }],
-  };
+  const categories = Array.from({ length: 30 }, (_, k) => String(2000 + k));
+  const series = Array.from({ length: WARM_UP_SERIES }, (_, s) => ({
+    name: `series ${s}`, data: categories.map((_, k) => (k === s ? null : (s * 31 + k * 17) % 100)),
+  }));
+  const chart = { categories, series, xName: 'year', units: '', description: '', left: '' };
   for (const kind of ['line', 'bar']) {
-    const drawn = library.init(document.createElement('div'), null, { renderer: 'canvas', width: 300, height: 200 });
-    drawn.setOption(optionsOf({ ...small, kind }, PRINTED_COLORS));
+    const drawn = library.init(document.createElement('div'), null, { renderer: 'canvas', width: 600, height: 300 });
+    drawn.setOption(optionsOf({ ...chart, kind }, PRINTED_COLORS));
     drawn.dispose();
   }
 }

@@ -13,7 +13,7 @@ const { after, before, test } = require('node:test');
 
 const { convertTables, exampleTables } = require('./convert.js');
 const { serve, VIEWER_ROOTS } = require('./server.js');
-const { launch, newPage: pageOf, settled, waitFor } = require('./browser.js');
+const { launch, newPage: pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } = require('./browser.js');
 
 const [quorjet, engine = 'chromium', screenshot] = process.argv.slice(2);
 
@@ -71,28 +71,13 @@ async function acted(page, act, arg) {
 // The view on show: the caption's fixed values, the column headings (a
 // line for each column variable) and the rows (headings, then numbers),
 // spans spread over the places they cover.
-function readShown(page) {
-  return page.evaluate(() => {
-    const table = document.querySelector('#output table');
-    const grid = [];
-    [...table.rows].forEach((tr, y) => {
-      let x = 0;
-      for (const cell of tr.cells) {
-        while (grid[y]?.[x] !== undefined) x++;
-        const own = cell.firstChild?.nodeType === Node.TEXT_NODE ? cell.firstChild.textContent : cell.textContent;
-        for (let dy = 0; dy < cell.rowSpan; dy++) {
-          for (let dx = 0; dx < cell.colSpan; dx++) (grid[y + dy] ??= [])[x + dx] = own;
-        }
-        x += cell.colSpan;
-      }
-    });
-    const heads = table.tHead.rows.length;
-    return {
-      fixed: document.getElementById('table-fixed')?.textContent ?? '',
-      head: grid.slice(0, heads).map((line) => line.join('|')),
-      body: grid.slice(heads).map((line) => line.join('|')),
-    };
-  });
+async function readShown(page) {
+  const { grid, heads } = await readGrid(page, false);
+  return {
+    fixed: await page.evaluate(() => document.getElementById('table-fixed')?.textContent ?? ''),
+    head: grid.slice(0, heads).map((line) => line.join('|')),
+    body: grid.slice(heads).map((line) => line.join('|')),
+  };
 }
 
 // What the view of the grid table should show, worked out afresh: every
@@ -241,23 +226,6 @@ test('the panel ticks, filters, pivots, swaps and sorts; back and forward step t
     ['Nothing to show: no value of sex is ticked.', null]);
 });
 
-// Clicks the button `id` and returns the download it makes: its name and
-// its bytes, read from the link's address in the page.
-function downloadOf(page, id) {
-  return page.evaluate(async (button) => {
-    const { click } = HTMLAnchorElement.prototype;
-    let link = null;
-    HTMLAnchorElement.prototype.click = function record() { link = { name: this.download, href: this.href }; };
-    try {
-      document.getElementById(button).click();
-    } finally {
-      HTMLAnchorElement.prototype.click = click;
-    }
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    return { name: link.name, bytes: [...bytes] };
-  }, id);
-}
-
 const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
 
 test('the exports and the print follow the view: its values, layout, sort and caption', async (t) => {
@@ -280,13 +248,7 @@ test('the exports and the print follow the view: its values, layout, sort and ca
     assert.equal(download.name, name);
     assert.equal(textOfBytes(download), `\ufeff${text}\r\n`, button);
   }
-  const copied = await page.evaluate(async () => {
-    let text = null;
-    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (t) => { text = t; } }, configurable: true });
-    document.getElementById('copy').click();
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    return text;
-  });
+  const copied = await copiedOf(page, 'copy');
   assert.equal(copied, ['sex\tmen', 'year\t2010\t2011\t2012', 'region\t\t\t', ...rowsOf('\t')].join('\n'));
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
   const printed = await page.evaluate(() => {
