@@ -61,11 +61,12 @@ async function open(page, query) {
   await settled(page);
 }
 
-// Waits for the view to be drawn again after `act` (run in the page).
+// Waits, after `act` (run in the page), for the view it makes: every
+// change of the view, and every step back or forward, changes the address.
 async function acted(page, act, arg) {
-  await page.evaluate(() => { window.quorjetDrawn = performance.getEntriesByName('view-drawn').length; });
+  const before = await page.evaluate(() => location.href);
   await page.evaluate(act, arg);
-  await waitFor(page, () => performance.getEntriesByName('view-drawn').length > window.quorjetDrawn);
+  await waitFor(page, (href) => location.href !== href, before);
 }
 
 // The view on show: the caption's fixed values, the column headings (a
