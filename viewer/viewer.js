@@ -211,13 +211,13 @@ function paragraph(id, className, text) {
   return p;
 }
 
-// The caption above the table: the title, then units and last update,
-// then the table's note.
-// The variables with one value ticked are named there too.
+// The variables of the view that the reader cut to one value, with it.
 function fixedText(layout) {
   return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
 }
 
+// The caption above the table: the title, the variables cut to one value,
+// then units and last update, then the table's note.
 function captionOf(table, layout) {
   const caption = document.createElement('div');
   caption.className = 'caption';
