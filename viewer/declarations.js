@@ -4,7 +4,7 @@
 
 const declared = typeof module === 'object'
   ? { ...require('./numbers.js'), ...require('./script-data.js') }
-  : { cellText, itemText, HOLE };
+  : { cellText, itemText, itemNumber, HOLE };
 
 // The decimals to show: DECIMALS, when the script declares a whole number
 // there; -1 for numbers as they are written.
@@ -70,6 +70,7 @@ function tableOf({ globals, vars }, data, bytes, name) {
     facts: [['Units', text('UNITS')], ['Last update', text('LAST_UPDATE')]]
       .filter(([, value]) => value !== '').map(([label, value]) => `${label}: ${value}`),
     note: text('NOTE'),
+    // The unit of the numbers, for a chart's axis and the exports.
     units: text('UNITS'),
     lastUpdate: text('LAST_UPDATE'),
     // DECIMALS, or -1 for numbers as they are written.
@@ -86,6 +87,9 @@ function tableOf({ globals, vars }, data, bytes, name) {
       if (found === null) return '';
       return found.quoted ? found.text : declared.cellText(found.text, decimals);
     },
+    // The number of cell k as the DATA item writes it (before rounding),
+    // NaN for a symbol or an empty cell.
+    value: (k) => declared.itemNumber(bytes, starts[k]),
   };
 }
 

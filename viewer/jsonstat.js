@@ -7,6 +7,8 @@
 // script's own names.
 'use strict';
 
+const statted = typeof module === 'object' ? require('./view.js') : { codesOf };
+
 // A number item as a page's JavaScript reads it: signs, digit separators,
 // hexadecimal, octal and binary forms, and the old octal form "017".
 function numberOfItem(text) {
@@ -27,11 +29,9 @@ function isoDateOf(text) {
 
 // The variable's CODES as category ids, where it has one unique code for
 // each value; else null.
-function codesOf(variable) {
-  const codes = variable.fields.find(([key]) => key === 'CODES')?.[1];
-  if (!Array.isArray(codes) || codes.length !== variable.values.length) return null;
-  const ids = codes.map(String);
-  return new Set(ids).size === ids.length ? ids : null;
+function categoryIdsOf(variable) {
+  const ids = statted.codesOf(variable);
+  return ids && new Set(ids).size === ids.length ? ids : null;
 }
 
 // Dimension ids must differ: a name that a variable before has taken gets
@@ -48,7 +48,7 @@ function uniqueIds(names) {
 // The dimension of `variable` holding the values at `positions` (indices
 // into its values), in that order.
 function dimensionOf(variable, positions) {
-  const codes = codesOf(variable);
+  const codes = categoryIdsOf(variable);
   const ids = positions.map((p) => (codes ? codes[p] : String(p)));
   const label = {};
   positions.forEach((p, k) => {
