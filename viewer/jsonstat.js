@@ -1,13 +1,15 @@
-// The table, or a view of it, as a JSON-stat 2.0 dataset: the JSON form of
-// a statistical cube that libraries in JavaScript, R and Python read. One
-// dimension per variable, its categories named by the variable's CODES
-// where the script has them, else by their positions; the values as
-// numbers, a symbol such as ".." as a null value with the symbol as its
-// status. What JSON-stat has no place for goes in `extension`, under the
-// script's own names.
+// The table, or the view of it on show, as a JSON-stat 2.0 dataset: the
+// JSON form of a statistical cube that libraries in JavaScript, R and
+// Python read. One dimension per variable, its categories named by the
+// variable's CODES where the script has them, else by their positions;
+// the values as numbers, a symbol such as ".." as a null value with the
+// symbol as its status. What JSON-stat has no place for goes in
+// `extension`, under the script's own names.
 'use strict';
 
-const statted = typeof module === 'object' ? require('./view.js') : { codesOf };
+const statted = typeof module === 'object'
+  ? { ...require('./view.js'), ...require('./chart.js') }
+  : { codesOf, defaultView, picksOf, timeValuesOf };
 
 // A number item as a page's JavaScript reads it: signs, digit separators,
 // hexadecimal, octal and binary forms, and the old octal form "017".
@@ -62,24 +64,22 @@ function dimensionOf(variable, positions) {
   return dimension;
 }
 
-// The variables whose values are the periods that TIMEVAL lists: the
-// script keeps TIMEVAL as the table file's text ('"2024","2025"').
+// The variables whose values are the periods that TIMEVAL lists.
 function timeVariables(table) {
-  const declared = table.others.find(([key]) => key === 'TIMEVAL')?.[1];
-  if (typeof declared !== 'string') return [];
-  const periods = [...declared.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+  const periods = statted.timeValuesOf(table);
   return table.variables.flatMap((v, k) => (periods.length === v.values.length && v.values.every((value, p) => value === periods[p]) ? [k] : []));
 }
 
-// The view `view` of `table` (the viewer's table model): `order` lists the
-// variables' indices in the order the view nests them, `selection[v]` the
-// positions of variable v's values that it shows, in the order shown; both
-// may be left out, for the table as it is. Returns the dataset as an
+// The table (the viewer's table model) in `view` (view.js's) as a
+// dataset: the variables of its rows, then of its columns, each with the
+// values ticked. A variable cut to one value stays, with that category.
+// A dataset has no order of rows of its own: the view's sort leaves it as
+// it is. Without a view, the table as it is. Returns the dataset as an
 // object, ready for JSON.stringify.
-function jsonStatOf(table, view = {}) {
+function jsonStatOf(table, view = statted.defaultView(table, 0)) {
   const { variables } = table;
-  const order = view.order ?? variables.map((_, v) => v);
-  const chosen = order.map((v) => view.selection?.[v] ?? variables[v].values.map((_, p) => p));
+  const order = [...view.rows, ...view.columns];
+  const chosen = order.map((v) => statted.picksOf(table, view, v));
   // Cell k of the table: the last variable changes fastest.
   const strides = variables.map((_, v) => variables.slice(v + 1).reduce((n, w) => n * w.values.length, 1));
   const ids = uniqueIds(variables.map((v) => v.name));

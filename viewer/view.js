@@ -128,6 +128,12 @@ function arrange(table, view) {
   return layout;
 }
 
+// The variables of `layout` that the reader cut to one value, with it, as
+// a caption's line ("sex: men · year: 2024"); '' for none.
+function fixedText(layout) {
+  return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
+}
+
 // The view with variable `variable` moved to `side` ('rows' or 'columns')
 // before position `at` there (at the end when `at` is past it).
 function moveVariable(view, variable, side, at) {
@@ -289,7 +295,7 @@ function viewOfQuery(table, search, stubCount) {
 
 if (typeof module === 'object') {
   module.exports = {
-    defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
+    defaultView, arrange, fixedText, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
     queryOf, viewOfQuery, picksOf,
   };
 }

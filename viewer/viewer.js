@@ -106,11 +106,6 @@ function paragraph(id, className, text) {
   return p;
 }
 
-// The variables of the view that the reader cut to one value, with it.
-function fixedText(layout) {
-  return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
-}
-
 // The caption above the table: the title, the variables cut to one value,
 // then units and last update, then the table's note.
 function captionOf(table, layout) {
@@ -400,8 +395,8 @@ page.cellsCsv.addEventListener('click', () => {
 
 page.jsonStat.addEventListener('click', () => {
   if (!shown) return;
-  download(jsonStatPartsOf(jsonStatOf(shown.table)), `${baseName()}.json`, 'application/json');
-  page.status.textContent = 'The table was saved as JSON-stat.';
+  download(jsonStatPartsOf(jsonStatOf(shown.table, shown.view)), `${baseName()}.json`, 'application/json');
+  page.status.textContent = 'The table was saved as JSON-stat, in the view on show: its variables in their order, the values ticked.';
 });
 
 page.xlsx.addEventListener('click', () => {
@@ -414,7 +409,7 @@ page.xlsx.addEventListener('click', () => {
     return;
   }
   download(parts, `${baseName()}.xlsx`, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
-  page.status.textContent = 'The table was saved as XLSX: the layout on show, and one row per cell.';
+  page.status.textContent = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
 });
 
 page.copy.addEventListener('click', async () => {

@@ -1,14 +1,15 @@
-// The table as a spreadsheet file (XLSX): a sheet with the layout on show,
-// its headings merged over the columns and rows they head, numbers as
-// numbers and symbols as text, and a sheet with one row per cell; each
-// with the caption, units and notes on top. The few XML parts of the
+// The view on show as a spreadsheet file (XLSX): a sheet with it as
+// shown (its layout, values ticked and sort), its headings merged over the
+// columns and rows they head, numbers as numbers and symbols as text, and
+// a sheet with one row per cell of the view; each with the caption, units
+// and notes on top. The few XML parts of the
 // format are written here and packed by a small ZIP writer (entries
 // stored, not compressed), so that the site needs no library for it.
 'use strict';
 
 const sheeted = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./numbers.js'), ...require('./declarations.js') }
-  : { labelOf, layoutOf, isNumberText, footnoteText };
+  ? { ...require('./layout.js'), ...require('./numbers.js'), ...require('./declarations.js'), ...require('./view.js'), ...require('./export.js') }
+  : { labelOf, isNumberText, footnoteText, fixedText, cellLinesOf };
 
 // What a sheet can hold.
 const MAX_ROWS = 1048576;
@@ -90,9 +91,9 @@ function tooBig(what) {
   return new Error(`The table is too big for a spreadsheet: ${what}.`);
 }
 
-// The sheet of the layout on show.
+// The sheet of the view as shown.
 function layoutSheet(layout, caption) {
-  const { rows, columns, corner, table } = layout;
+  const { rows, columns, corner } = layout;
   if (corner + columns.count > MAX_COLUMNS) throw tooBig(`${columns.count} columns in the layout on show`);
   if (caption.length + 1 + columns.variables.length + 1 + rows.count > MAX_ROWS) throw tooBig(`${rows.count} rows in the layout on show`);
   const sheet = new SheetWriter();
@@ -119,30 +120,30 @@ function layoutSheet(layout, caption) {
       sheet.merge(row, level, Math.min(rows.spans[level], rows.count - r), 1);
       return { text: sheeted.labelOf(rows, level, r), style: STYLE_HEADING };
     }) : [null];
-    for (let c = 0; c < columns.count; c++) line.push(valueCell(table.cell(r * columns.count + c)));
+    for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.cell(r, c)));
     sheet.put(row++, 0, line);
   }
   return sheet.xml();
 }
 
-// The sheet of one row per cell: a column for each variable, then the
-// value.
-function cellsSheet(table, caption) {
-  if (caption.length + 2 + table.count > MAX_ROWS) throw tooBig(`${table.count} cells, one to a row`);
+// The sheet of one row per cell of the view: a column for each variable,
+// then the value.
+function cellsSheet(layout, caption) {
+  const count = layout.rows.count * layout.columns.count;
+  if (caption.length + 2 + count > MAX_ROWS) throw tooBig(`${count} cells, one to a row`);
   const sheet = new SheetWriter();
   let row = putCaption(sheet, caption);
-  sheet.put(row++, 0, [...table.variables.map((v) => v.name), 'Value'].map((text) => ({ text, style: STYLE_HEADING })));
-  const all = sheeted.layoutOf(table, table.variables.length);
-  for (let k = 0; k < table.count; k++) {
-    sheet.put(row++, 0, [...table.variables.map((_, level) => sheeted.labelOf(all.rows, level, k)), valueCell(table.cell(k))]);
-  }
+  const lines = sheeted.cellLinesOf(layout);
+  sheet.put(row++, 0, lines.next().value.map((text) => ({ text, style: STYLE_HEADING })));
+  for (const line of lines) sheet.put(row++, 0, [...line.slice(0, -1), valueCell(line[line.length - 1])]);
   return sheet.xml();
 }
 
-// The lines on top of each sheet: title, units, last update, the table's
-// note and each variable's.
-function sheetCaptionOf(table) {
-  return [table.title, ...table.facts, table.note,
+// The lines on top of each sheet: title, the variables cut to one value,
+// units, last update, the table's note and each variable's.
+function sheetCaptionOf(layout) {
+  const { table } = layout;
+  return [table.title, sheeted.fixedText(layout), ...table.facts, table.note,
     ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${sheeted.footnoteText(v)}`)]
     .filter((text) => text !== '');
 }
@@ -161,11 +162,11 @@ function stylesXml(decimals) {
     + '</styleSheet>';
 }
 
-// The parts of the workbook of `layout` (the layout on show), by name.
+// The parts of the workbook of `layout` (view.js's arrange), by name.
 function workbookParts(layout) {
   const { table } = layout;
-  const caption = sheetCaptionOf(table);
-  const sheets = [['Table', layoutSheet(layout, caption)], ['Cells', cellsSheet(table, caption)]];
+  const caption = sheetCaptionOf(layout);
+  const sheets = [['Table', layoutSheet(layout, caption)], ['Cells', cellsSheet(layout, caption)]];
   const xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
   const sheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml';
   return [
@@ -250,7 +251,8 @@ function zipParts(files) {
   return [...parts, ...directory, end];
 }
 
-// The XLSX file of the layout on show, as the pieces of a Blob. Throws an
+// The XLSX file of the view on show (`layout`, view.js's arrange), as the
+// pieces of a Blob. Throws an
 // Error that says so for a table that no sheet can hold.
 function xlsxPartsOf(layout) {
   return zipParts(workbookParts(layout));

@@ -229,6 +229,20 @@ test('the panel ticks, filters, pivots, swaps and sorts; back and forward step t
 
 const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
 
+// The first sheet of an XLSX download, its parts stored as they are: a
+// line of texts for each row, the columns in their places.
+function firstSheetOf(download) {
+  const text = textOfBytes(download);
+  const sheet = text.slice(text.indexOf('<worksheet'), text.indexOf('</worksheet>'));
+  return [...sheet.matchAll(/<row r="\d+">(.*?)<\/row>/g)].map(([, row]) => {
+    const line = [];
+    for (const [, column, value] of row.matchAll(/<c r="([A-Z]+)\d+"[^>]*>(?:<v>|<is><t[^>]*>)(.*?)<\//g)) {
+      line[column.charCodeAt(0) - 65] = value;
+    }
+    return Array.from(line, (value) => value ?? '').join('|');
+  });
+}
+
 test('the exports and the print follow the view: its values, layout, sort and caption', async (t) => {
   const page = await newPage(t);
   await open(page, '?table=../tables/grid.qb.js&rows=region&columns=year&pick=region:A,C,D&pick=sex:1&pick=year:1-3&sort=2:desc');
@@ -249,6 +263,16 @@ test('the exports and the print follow the view: its values, layout, sort and ca
     assert.equal(download.name, name);
     assert.equal(textOfBytes(download), `\ufeff${text}\r\n`, button);
   }
+  // JSON-stat: the variables of the rows, then of the columns, the values
+  // ticked; XLSX: the view as shown under its caption.
+  const dataset = JSON.parse(textOfBytes(await downloadOf(page, 'jsonstat')));
+  assert.deepEqual([dataset.id, dataset.size, dataset.dimension.region.category.index],
+    [['region', 'year', 'sex'], [3, 3, 1], ['A', 'C', 'D']]);
+  assert.deepEqual(dataset.value, [0, 2, 3].flatMap((r) => [0, 1, 2].map((y) => Number(cellText(r * 12 + y)))));
+  const xlsx = await downloadOf(page, 'xlsx');
+  assert.equal(xlsx.name, 'grid.qb.xlsx');
+  assert.deepEqual(firstSheetOf(xlsx), ['People by region, sex and year', 'sex: men', 'Units: persons', '[1] region: CODES: A, B, C, D',
+    'year|2010|2011|2012', 'region', ...shown.body]);
   const copied = await copiedOf(page, 'copy');
   assert.equal(copied, ['sex\tmen', 'year\t2010\t2011\t2012', 'region\t\t\t', ...rowsOf('\t')].join('\n'));
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));

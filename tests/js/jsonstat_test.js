@@ -21,6 +21,7 @@ const { convertTables, exampleTables } = require('./convert.js');
 const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript, runScript } = require('./node_table.js');
 const { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf } = require('../../viewer/jsonstat.js');
+const { viewOfQuery } = require('../../viewer/view.js');
 
 const shaped = writeTables(shapedTables());
 const tables = [...exampleTables(), ...shaped.paths];
@@ -76,20 +77,26 @@ for (const file of tables) {
   });
 }
 
-test('a view exports its own dimensions, categories and values, in its order', () => {
+test('a view exports its variables in its order, with the values ticked; the sort leaves the dataset as it is', () => {
   const table = tableOfScript(path.join(folder, 'symbols.qb.js'));
-  // sex before region; South and North of the regions, in that order.
-  const dataset = JSONstat(exported(table, { order: [1, 0], selection: [[1, 0]] })).Dataset(0);
-  assert.deepEqual(dataset.id, ['sex', 'region']);
-  assert.deepEqual(dataset.Dimension('region').id, ['S', 'N']);
-  assert.deepEqual(dataset.Dimension('sex').id, ['0', '1']);
-  const cells = [];
-  for (const sex of ['0', '1']) {
-    for (const region of ['S', 'N']) cells.push(dataset.Data({ sex, region }));
+  // symbols.qb: region N, S, E by sex men, women.
+  const cases = [
+    ['?rows=sex&columns=region', ['sex', 'region'], { sex: ['0', '1'], region: ['N', 'S', 'E'] },
+      ['..', '-', 5, 1.234, '...', '.']],
+    ['?rows=region&columns=sex&pick=region:S,E&sort=1:desc', ['region', 'sex'], { region: ['S', 'E'], sex: ['0', '1'] },
+      ['-', '...', 5, '.']],
+    ['?rows=&columns=region,sex&pick=sex:2', ['region', 'sex'], { region: ['N', 'S', 'E'], sex: ['1'] },
+      [1.234, '...', '.']],
+  ];
+  for (const [query, id, categories, cells] of cases) {
+    const { view } = viewOfQuery(table, query, 1);
+    const dataset = JSONstat(exported(table, view)).Dataset(0);
+    assert.deepEqual(dataset.id, id, query);
+    assert.deepEqual(Object.fromEntries(id.map((name) => [name, dataset.Dimension(name).id])), categories, query);
+    assert.deepEqual(Array.from({ length: dataset.n }, (_, k) => dataset.Data(k)).map(({ value, status }) => value ?? status), cells, query);
+    assert.deepEqual(dataset.Dimension('sex').note, ['Sex as registered.']);
+    assert.deepEqual(dataset.Dimension('region').extension, { DOMAIN: 'regions2026' });
   }
-  assert.deepEqual(cells.map(({ value, status }) => value ?? status), ['-', '..', '...', 1.234]);
-  assert.deepEqual(dataset.Dimension('sex').note, ['Sex as registered.']);
-  assert.deepEqual(dataset.Dimension('region').extension, { DOMAIN: 'regions2026' });
 });
 
 test('number items as JavaScript reads them; LAST_UPDATE as an ISO date where it is one', () => {

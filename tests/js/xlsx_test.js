@@ -15,7 +15,7 @@ const { after, test } = require('node:test');
 const { convertTables, exampleTables } = require('./convert.js');
 const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript } = require('./node_table.js');
-const { layoutOf } = require('../../viewer/layout.js');
+const { arrange, defaultView, viewOfQuery } = require('../../viewer/view.js');
 const { linesOf, cellLinesOf } = require('../../viewer/export.js');
 const { isNumberText } = require('../../viewer/numbers.js');
 const { footnoteText } = require('../../viewer/declarations.js');
@@ -75,34 +75,57 @@ function expectedGrid(caption, lines, isValue) {
   return [...caption.map((text) => [text]), [], ...[...lines].map(trimmed)];
 }
 
-function captionOf(table) {
-  return [table.title, ...table.facts, table.note,
+function captionOf(table, fixed = '') {
+  return [table.title, fixed, ...table.facts, table.note,
     ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)].filter(Boolean);
+}
+
+// The sheets of `layouts` as read back, each held against the view it
+// shows under `caption`: as shown, and one row per cell.
+function checkSheets(layouts, caption, what) {
+  readBack(layouts).forEach((sheets, k) => {
+    assert.deepEqual(Object.keys(sheets), ['Table', 'Cells']);
+    const layout = layouts[k];
+    const { rows, columns, corner } = layout;
+    const headingLines = columns.variables.length + (rows.variables.length ? 1 : 0);
+    const valueColumn = rows.variables.length + columns.variables.length + layout.fixed.length;
+    assert.deepEqual(gridOf(sheets.Table), expectedGrid(caption[k], linesOf(layout), (line, c) => line >= headingLines && c >= corner),
+      `${what(k)}: as shown`);
+    assert.deepEqual(gridOf(sheets.Cells), expectedGrid(caption[k], cellLinesOf(layout), (line, c) => line > 0 && c === valueColumn),
+      `${what(k)}: one row per cell`);
+    // Each value that heads several columns or rows is one merged range;
+    // sorted rows are headed one by one.
+    const merged = [...columns.spans.map((span) => (span > 1 ? columns.count / span : 0)),
+      ...rows.spans.map((span) => (span > 1 ? rows.count / span : 0))].reduce((n, m) => n + m, 0);
+    assert.equal(sheets.Table.merges.length, merged, `${what(k)}: merged ranges`);
+    assert.equal(sheets.Cells.merges.length, 0);
+  });
 }
 
 for (const file of tables) {
   const script = `${path.basename(file)}.js`;
   test(`${script}: the XLSX export reads back as the table, in every layout`, () => {
     const table = tableOfScript(path.join(folder, script));
-    const layouts = Array.from({ length: table.variables.length + 1 }, (_, stub) => layoutOf(table, stub));
-    const caption = captionOf(table);
-    readBack(layouts).forEach((sheets, stub) => {
-      assert.deepEqual(Object.keys(sheets), ['Table', 'Cells']);
-      const layout = layouts[stub];
-      const { rows, columns, corner } = layout;
-      const headingLines = columns.variables.length + (rows.variables.length ? 1 : 0);
-      assert.deepEqual(gridOf(sheets.Table), expectedGrid(caption, linesOf(layout), (k, c) => k >= headingLines && c >= corner),
-        `${script}, ${stub} as rows`);
-      assert.deepEqual(gridOf(sheets.Cells), expectedGrid(caption, cellLinesOf(table), (k, c) => k > 0 && c === table.variables.length),
-        `${script}, one row per cell`);
-      // Each value that heads several columns or rows is one merged range.
-      const merged = [...columns.spans.map((span) => (span > 1 ? columns.count / span : 0)),
-        ...rows.spans.map((span) => (span > 1 ? rows.count / span : 0))].reduce((n, m) => n + m, 0);
-      assert.equal(sheets.Table.merges.length, merged, `${script}, ${stub} as rows: merged ranges`);
-      assert.equal(sheets.Cells.merges.length, 0);
-    });
+    const layouts = Array.from({ length: table.variables.length + 1 }, (_, stub) => arrange(table, defaultView(table, stub)));
+    checkSheets(layouts, layouts.map(() => captionOf(table)), (stub) => `${script}, ${stub} as rows`);
   });
 }
+
+test('a view exports as shown: its layout, the values ticked, the sort, the variables cut to one value in the caption', () => {
+  const table = tableOfScript(path.join(folder, 'population.qb.js'));
+  // population.qb: age group (CODES A1-A3) by sex (CODES 1, 2) by year.
+  const cases = [
+    ['?rows=sex&columns=age%20group,year', ''],
+    ['?rows=age%20group,sex&columns=year&pick=age%20group:A1,A3&sort=2:desc', ''],
+    ['?rows=year&columns=age%20group&pick=sex:2&sort=1', 'sex: women'],
+  ];
+  const layouts = cases.map(([query]) => {
+    const { view, unknown } = viewOfQuery(table, query, 1);
+    assert.deepEqual(unknown, [], query);
+    return arrange(table, view);
+  });
+  checkSheets(layouts, cases.map(([, fixed]) => captionOf(table, fixed)), (k) => cases[k][0]);
+});
 
 test('column letters, texts XML cannot carry, the archive\'s checksum', () => {
   assert.deepEqual([0, 25, 26, 701, 702, 16383].map(columnName), ['A', 'Z', 'AA', 'ZZ', 'AAA', 'XFD']);
