@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "data/fused_lines.h"
-#include "data/fused_x86.h"
+#include "data/kernels.h"
 
 namespace quorjet {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 struct Avx2Kernel {
   static constexpr std::size_t kWidth = 32;
 
-  __attribute__((target("avx2"))) static unsigned Stops(const char* in, char* out) {
+  __attribute__((target("avx2"))) static std::size_t Stops(const char* in, char* out) {
     __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     // Every space becomes a comma; the bytes past a stop are stored too, and
     // later output overwrites them.
@@ -27,7 +27,8 @@ struct Avx2Kernel {
                                              13, -128, -128, 0, -128, -128, -128, -128, -128, -128, -128, -128, -128,
                                              26, -128, -128, 13, -128, -128);
     __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_of, bytes), bytes);
-    return static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    return mask != 0 ? static_cast<std::size_t>(__builtin_ctz(mask)) : kWidth;
   }
 };
 

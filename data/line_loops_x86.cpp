@@ -1,6 +1,6 @@
 // Picks the data block's line loop on x86-64 from what the processor
 // reports.
-#include "data/fused_x86.h"
+#include "data/kernels.h"
 #include "data/lines.h"
 
 namespace quorjet {
@@ -9,10 +9,15 @@ LineLoop LineLoopFor(DataPath path) {
   switch (path) {
     case DataPath::kPlain:
       return WritePlainLines;
+    case DataPath::kSwar:
+      return WriteFusedLinesSwar;
     case DataPath::kSse2:
       return WriteFusedLinesSse2;
     case DataPath::kAvx2:
       return __builtin_cpu_supports("avx2") ? WriteFusedLinesAvx2 : nullptr;
+    case DataPath::kNeon:
+    case DataPath::kSimd128:
+      return nullptr;
   }
   return nullptr;
 }

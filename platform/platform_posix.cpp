@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,7 @@ class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
+    Unmap();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -101,7 +103,23 @@ class PosixFile : public File {
     WriteAll(fd_, data, size, IoOperation::kWrite);
   }
 
+  std::string_view MapWhole() override {
+    if (mapping_ == nullptr) {
+      struct stat info;
+      if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
+      // A read-only view of the file costs no memory of the program's own,
+      // whatever the file's size.
+      void* mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (mapping == MAP_FAILED) return {};
+      ::madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+      mapping_ = mapping;
+      mapped_size_ = static_cast<std::size_t>(info.st_size);
+    }
+    return {static_cast<const char*>(mapping_), mapped_size_};
+  }
+
   void Close() override {
+    Unmap();
     int fd = fd_;
     fd_ = -1;
     // POSIX leaves the descriptor closed even when close reports an error,
@@ -110,7 +128,14 @@ class PosixFile : public File {
   }
 
  private:
+  void Unmap() {
+    if (mapping_ != nullptr) ::munmap(mapping_, mapped_size_);
+    mapping_ = nullptr;
+  }
+
   int fd_;
+  void* mapping_ = nullptr;
+  std::size_t mapped_size_ = 0;
 };
 
 class PosixSearch : public DirectorySearch {

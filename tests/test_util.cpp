@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::size_t reader_buffer,
-                          std::size_t writer_block, DataPath path, ConversionState* state) {
+                          std::size_t writer_block, bool mappable, DataPath path, ConversionState* state) {
   MemoryFile input{std::string(table), read_chunk};
+  input.set_mappable(mappable);
   MemoryFile output;
   LineReader in(input, reader_buffer);
   LineWriter out(output, writer_block);
@@ -45,21 +46,24 @@ std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::s
 std::string Translate(std::string_view table, ConversionState* state) {
   ConversionState final_state;
   std::string script = TranslateWith(table, static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
-                                     LineWriter::kDefaultBlockSize, DataPath::kPlain, &final_state);
+                                     LineWriter::kDefaultBlockSize, false, DataPath::kPlain, &final_state);
   // Every version of the data block's loop, and lines that cross buffer
-  // edges, must come out the same.
+  // edges, must come out the same, whether a long line is viewed in the
+  // mapped table or gathered.
   struct Sizes {
     std::size_t chunk, reader, writer;
   };
-  for (DataPath path : {DataPath::kPlain, DataPath::kSse2, DataPath::kAvx2}) {
+  for (DataPath path : kDataPaths) {
     if (!CanRun(path)) continue;
     for (Sizes sizes : {Sizes{static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
                               LineWriter::kDefaultBlockSize},
                         Sizes{1, 1, 1}, Sizes{5, 3, 7}, Sizes{2, 64, 2}}) {
-      ConversionState other;
-      EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, path, &other), script)
-          << "data path " << static_cast<int>(path) << ", chunk " << sizes.chunk << ", reader " << sizes.reader
-          << ", writer " << sizes.writer;
+      for (bool mappable : {false, true}) {
+        ConversionState other;
+        EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, mappable, path, &other), script)
+            << "data path " << DataPathName(path) << ", chunk " << sizes.chunk << ", reader " << sizes.reader
+            << ", writer " << sizes.writer << (mappable ? ", mapped" : "");
+      }
     }
   }
   if (state != nullptr) *state = std::move(final_state);
