@@ -65,6 +65,8 @@ class ReadFile : public File {
   }
   void Write(const char*, std::size_t) override { throw IoError(IoOperation::kWrite, kFileAccessDenied); }
   void Close() override {}
+  // The bytes are in memory already: a long line is not copied.
+  std::string_view MapWhole() override { return bytes_; }
 
  private:
   const std::string& bytes_;

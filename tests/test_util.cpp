@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -232,6 +233,10 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (options.no_input) close(STDIN_FILENO);
     if (options.no_console) close(STDOUT_FILENO);
+    if (options.data_limit > 0) {
+      rlimit limit{options.data_limit, options.data_limit};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(126);
+    }
     if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
     _exit(127);
   }
@@ -251,7 +256,9 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
     close(out_pipe[0]);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peak_kib = usage.ru_maxrss;
   if (options.keep_input_open) close(in_pipe[1]);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
