@@ -218,6 +218,10 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
   std::vector<std::string> argv_text = {ProgramPath()};
+#ifdef QUORJET_EMULATOR
+  // A cross build's program runs in the emulator that runs these tests.
+  argv_text.insert(argv_text.begin(), QUORJET_EMULATOR);
+#endif
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
