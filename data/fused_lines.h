@@ -36,12 +36,30 @@ inline const char* CopyRaw(const char* in, char* out) {
 // returns the index of the first stop among them (a CR, NUL or Ctrl-Z), or
 // kWidth when there is none. It reads and stores up to kWidth - 1 bytes past
 // a stop; the Ctrl-Z padding after the reader's window stops it there.
+// Where the pass stands: in the room leased from the writer, which the
+// offsets are relative to (each lease begins with what the last commit left
+// open), and in the line in progress, which may go on in the next window.
+struct PassState {
+  char* base = nullptr;
+  // Where the next byte of output goes.
+  std::ptrdiff_t next = 0;
+  bool in_line = false;
+  // No NUL byte in the line so far.
+  bool replacing = true;
+  // The place of the line's comma, of its first byte and just past its
+  // last non-blank byte so far.
+  std::ptrdiff_t line = 0;
+  std::ptrdiff_t content = 0;
+  std::ptrdiff_t last = 0;
+  Index written = 0;
+};
+
 template <class Kernel>
 class FusedPass {
  public:
   static_assert(Kernel::kWidth <= LineReader::kPadding);
 
-  FusedPass(LineWriter& out, Index written) : out_(out), written_(written) {}
+  FusedPass(LineWriter& out, Index written) : out_(out) { state_.written = written; }
 
   // Takes one window of input.
   void Take(std::string_view window);
@@ -50,15 +68,19 @@ class FusedPass {
 
  private:
   // Leases room for the output of `bytes` input bytes.
-  void Lease(std::size_t bytes);
+  void Lease(PassState& s, std::size_t bytes) {
+    // No byte gives more than two of output: the line "ab" and its CR
+    // become ",ab" CR LF; a step stores up to kWidth bytes.
+    s.base = out_.LeaseRoom(2 * bytes + Kernel::kWidth + 2).data;
+  }
   // Leading blanks are stripped: skips them, CRs and LFs among them, which
   // end or begin empty lines that write nothing. Begins a line at the first
   // other byte, if there is one before `end`.
-  const char* StartLine(const char* p, const char* end);
+  static const char* StartLine(PassState& s, const char* p, const char* end);
   // Copies the line on from `p` up to its CR, a NUL or the window's `end`.
-  const char* ScanLine(const char* p, const char* end);
+  static const char* ScanLine(PassState& s, const char* p, const char* end);
   // Ends the line in progress at its CR.
-  void EndLine();
+  static void EndLine(PassState& s);
 
   // The bytes from `in` on at `out`, each space as a comma, up to the first
   // stop; returns where that lies.
@@ -70,116 +92,110 @@ class FusedPass {
   }
 
   LineWriter& out_;
-  Index written_;
-  // The room leased, which the offsets below are relative to: each lease
-  // begins with what the last commit left open.
-  char* base_ = nullptr;
-  // Where the next byte of output goes.
-  std::ptrdiff_t next_ = 0;
-  // The line in progress, which may go on in the next window.
-  bool in_line_ = false;
-  // No NUL byte in the line so far.
-  bool replacing_ = true;
-  // The place of its comma, of its first byte and just past its last
-  // non-blank byte so far.
-  std::ptrdiff_t line_ = 0;
-  std::ptrdiff_t content_ = 0;
-  std::ptrdiff_t last_ = 0;
+  PassState state_;
 };
 
 template <class Kernel>
-void FusedPass<Kernel>::Lease(std::size_t bytes) {
-  // No byte gives more than two of output: the line "ab" and its CR become
-  // ",ab" CR LF; a step stores up to kWidth bytes.
-  base_ = out_.LeaseRoom(2 * bytes + Kernel::kWidth + 2).data;
-}
-
-template <class Kernel>
 void FusedPass<Kernel>::Take(std::string_view window) {
+  // Worked on in a copy of its own, which the compiler keeps in registers:
+  // any byte stored through `base` might otherwise be a member of the pass.
+  PassState s = state_;
   const char* p = window.data();
   const char* const end = p + window.size();
-  Lease(window.size());
+  Lease(s, window.size());
+  const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(out_.block_size());
   while (p != end) {
-    p = in_line_ ? ScanLine(p, end) : StartLine(p, end);
+    if (!s.in_line) {
+      p = StartLine(s, p, end);
+      if (p == end) break;
+    }
+    p = ScanLine(s, p, end);
     // Between lines every byte is final: whole blocks go out here, so that
     // what the writer holds stays below a block and a window's output.
-    if (!in_line_ && static_cast<std::size_t>(next_) >= out_.block_size()) {
-      out_.Commit(static_cast<std::size_t>(next_), static_cast<std::size_t>(next_));
-      next_ = 0;
-      Lease(static_cast<std::size_t>(end - p));
+    if (!s.in_line && s.next >= block) {
+      out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(s.next));
+      s.next = 0;
+      Lease(s, static_cast<std::size_t>(end - p));
     }
   }
   // Of a line in progress, its comma is final once it has two bytes, and
   // its bytes are up to its last non-blank one, which may be a final ";".
-  std::ptrdiff_t final = next_;
-  if (in_line_) final = last_ - content_ >= 2 ? last_ - 1 : line_;
-  out_.Commit(static_cast<std::size_t>(next_), static_cast<std::size_t>(final));
+  std::ptrdiff_t final = s.next;
+  if (s.in_line) final = s.last - s.content >= 2 ? s.last - 1 : s.line;
+  out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(final));
   // The open bytes begin the next lease.
-  next_ -= final;
-  line_ -= final;
-  content_ -= final;
-  last_ -= final;
+  s.next -= final;
+  s.line -= final;
+  s.content -= final;
+  s.last -= final;
+  state_ = s;
 }
 
 template <class Kernel>
-const char* FusedPass<Kernel>::StartLine(const char* p, const char* end) {
+const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char* end) {
   while (p != end && IsBlank(*p)) ++p;
   if (p == end) return p;
   // The comma goes in front when a line was written before, and is taken
   // back if the line has only one byte.
-  base_[next_] = ',';
-  line_ = next_;
-  content_ = next_ + (written_ > 0 ? 1 : 0);
-  last_ = content_ + 1;
-  next_ = content_;
-  in_line_ = true;
-  replacing_ = true;
+  s.base[s.next] = ',';
+  s.line = s.next;
+  s.content = s.next + (s.written > 0 ? 1 : 0);
+  s.last = s.content + 1;
+  s.next = s.content;
+  s.in_line = true;
+  s.replacing = true;
   return p;
 }
 
 template <class Kernel>
-const char* FusedPass<Kernel>::ScanLine(const char* p, const char* end) {
-  char* dest = base_ + next_;
-  const char* q = replacing_ ? CopyUntilStop(p, dest) : CopyRaw(p, dest);
+const char* FusedPass<Kernel>::ScanLine(PassState& s, const char* p, const char* end) {
+  char* dest = s.base + s.next;
+  const char* q = s.replacing ? CopyUntilStop(p, dest) : CopyRaw(p, dest);
   // The line's ending blanks are stripped by taking back their output.
-  const char* stripped = StripEnd(p, q);
-  if (stripped > p) last_ = next_ + (stripped - p);
-  next_ += q - p;
+  if (q > p && !IsBlank(q[-1])) {
+    s.last = s.next + (q - p);
+  } else if (const char* stripped = StripEnd(p, q); stripped > p) {
+    s.last = s.next + (stripped - p);
+  }
+  s.next += q - p;
   if (q == end) return q;
   if (*q == '\0') {
     // From the first NUL on, spaces stay as they are.
-    replacing_ = false;
+    s.replacing = false;
     return q;
   }
-  EndLine();
+  EndLine(s);
   return q + 1;
 }
 
 template <class Kernel>
-void FusedPass<Kernel>::EndLine() {
-  in_line_ = false;
-  std::ptrdiff_t last = last_;
-  if (last - content_ == 1) {
+void FusedPass<Kernel>::EndLine(PassState& s) {
+  s.in_line = false;
+  char* base = s.base;
+  std::ptrdiff_t last = s.last;
+  if (last - s.content == 1) {
     // A one-byte line gets no comma; a lone ";" writes nothing.
-    next_ = line_;
-    if (base_[content_] == ';') return;
-    base_[line_] = base_[content_];
-    last = line_ + 1;
-  } else if (base_[last - 1] == ';') {
+    s.next = s.line;
+    if (base[s.content] == ';') return;
+    base[s.line] = base[s.content];
+    last = s.line + 1;
+  } else if (base[last - 1] == ';') {
     // A final ";" is dropped, after the comma test has measured the line.
     --last;
   }
-  base_[last] = '\r';
-  base_[last + 1] = '\n';
-  next_ = last + 2;
-  ++written_;
+  base[last] = '\r';
+  base[last + 1] = '\n';
+  s.next = last + 2;
+  ++s.written;
 }
 
 template <class Kernel>
 void FusedPass<Kernel>::Finish() {
-  Lease(0);
-  if (in_line_) EndLine();
-  out_.Commit(static_cast<std::size_t>(next_), static_cast<std::size_t>(next_));
+  PassState s = state_;
+  Lease(s, 0);
+  if (s.in_line) EndLine(s);
+  out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(s.next));
+  state_ = s;
 }
 
 }  // namespace fused

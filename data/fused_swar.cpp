@@ -33,8 +33,10 @@ struct SwarKernel {
     std::uint64_t spaces = BytesEqual(word, ' ');
     std::uint64_t replaced = word ^ ((spaces >> 7) * static_cast<unsigned char>(' ' ^ ','));
     std::memcpy(out, &replaced, kWidth);
-    // The stops: a line's CR, a NUL, after which spaces stay, and the
-    // Ctrl-Z after the window.
+    // The stops, a line's CR, a NUL, after which spaces stay, and the
+    // Ctrl-Z after the window, are all below a space: most words hold no
+    // such byte, which a short test with no false misses tells.
+    if (((word - kOnes * ' ') & ~word & ~kLow7) == 0) return kWidth;
     std::uint64_t stops = BytesEqual(word, '\r') | ZeroBytes(word) | BytesEqual(word, 26);
     if (stops == 0) return kWidth;
     // The first byte in memory is the word's lowest on a little-endian
