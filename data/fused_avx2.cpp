@@ -10,9 +10,9 @@ namespace quorjet {
 namespace {
 
 struct Avx2Kernel {
-  static constexpr std::size_t kWidth = 32;
+  static constexpr unsigned kWidth = 32;
 
-  __attribute__((target("avx2"))) static std::size_t Stops(const char* in, char* out) {
+  __attribute__((target("avx2"))) static unsigned Stops(const char* in, char* out) {
     __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     // Every space becomes a comma; the bytes past a stop are stored too, and
     // later output overwrites them.
@@ -28,7 +28,7 @@ struct Avx2Kernel {
                                              26, -128, -128, 13, -128, -128);
     __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_of, bytes), bytes);
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
-    return mask != 0 ? static_cast<std::size_t>(__builtin_ctz(mask)) : kWidth;
+    return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : kWidth;
   }
 };
 

@@ -79,16 +79,24 @@ class FusedPass {
   static const char* StartLine(PassState& s, const char* p, const char* end);
   // Copies the line on from `p` up to its CR, a NUL or the window's `end`.
   static const char* ScanLine(PassState& s, const char* p, const char* end);
+  // The common case in one loop: ends the line in progress, and every line
+  // after it, as long as each is an ordinary one, which ends in a byte that
+  // is neither a blank nor ";", has two bytes at least, and is followed by
+  // LF and a next line that begins with no blank. Returns where the first
+  // line that is not ordinary goes on, for ScanLine to take it.
+  static const char* ScanOrdinaryLines(PassState& s, const char* p);
   // Ends the line in progress at its CR.
   static void EndLine(PassState& s);
 
   // The bytes from `in` on at `out`, each space as a comma, up to the first
   // stop; returns where that lies.
   static const char* CopyUntilStop(const char* in, char* out) {
-    for (;; in += Kernel::kWidth, out += Kernel::kWidth) {
-      std::size_t stop = Kernel::Stops(in, out);
-      if (stop < Kernel::kWidth) return in + stop;
+    unsigned stop;
+    while ((stop = Kernel::Stops(in, out)) == Kernel::kWidth) {
+      in += Kernel::kWidth;
+      out += Kernel::kWidth;
     }
+    return in + stop;
   }
 
   LineWriter& out_;
@@ -148,7 +156,33 @@ const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char
 }
 
 template <class Kernel>
+const char* FusedPass<Kernel>::ScanOrdinaryLines(PassState& s, const char* p) {
+  char* const base = s.base;
+  for (;;) {
+    const char* q = CopyUntilStop(p, base + s.next);
+    // The bytes after a stop may be the window's padding, all Ctrl-Z, which
+    // is a blank: a line at the window's end is never taken for ordinary.
+    std::ptrdiff_t last = s.next + (q - p);
+    if (*q != '\r' || q == p || IsBlank(q[-1]) || q[-1] == ';' || last - s.content < 2 || q[1] != '\n' ||
+        IsBlank(q[2])) {
+      return p;
+    }
+    // Its CR LF, and the comma of the next line, which has a line before it.
+    base[last] = '\r';
+    base[last + 1] = '\n';
+    base[last + 2] = ',';
+    ++s.written;
+    s.line = last + 2;
+    s.content = last + 3;
+    s.last = s.content + 1;
+    s.next = s.content;
+    p = q + 2;
+  }
+}
+
+template <class Kernel>
 const char* FusedPass<Kernel>::ScanLine(PassState& s, const char* p, const char* end) {
+  if (s.replacing) p = ScanOrdinaryLines(s, p);
   char* dest = s.base + s.next;
   const char* q = s.replacing ? CopyUntilStop(p, dest) : CopyRaw(p, dest);
   // The line's ending blanks are stripped by taking back their output.

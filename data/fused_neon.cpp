@@ -8,9 +8,9 @@ namespace quorjet {
 namespace {
 
 struct NeonKernel {
-  static constexpr std::size_t kWidth = 16;
+  static constexpr unsigned kWidth = 16;
 
-  static std::size_t Stops(const char* in, char* out) {
+  static unsigned Stops(const char* in, char* out) {
     uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(in));
     // Every space becomes a comma; the bytes past a stop are stored too, and
     // later output overwrites them.
@@ -23,7 +23,7 @@ struct NeonKernel {
     // NEON has no byte mask: shifting each 16-bit lane right by 4 and
     // narrowing it leaves four bits for each byte, in order, in 64 bits.
     std::uint64_t mask = vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(stops), 4)), 0);
-    return mask != 0 ? static_cast<std::size_t>(__builtin_ctzll(mask)) / 4 : kWidth;
+    return mask != 0 ? static_cast<unsigned>(__builtin_ctzll(mask)) / 4 : kWidth;
   }
 };
 

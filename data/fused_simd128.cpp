@@ -9,9 +9,9 @@ namespace quorjet {
 namespace {
 
 struct Simd128Kernel {
-  static constexpr std::size_t kWidth = 16;
+  static constexpr unsigned kWidth = 16;
 
-  static std::size_t Stops(const char* in, char* out) {
+  static unsigned Stops(const char* in, char* out) {
     v128_t bytes = wasm_v128_load(in);
     // Every space becomes a comma; the bytes past a stop are stored too, and
     // later output overwrites them.
@@ -23,7 +23,7 @@ struct Simd128Kernel {
                                              wasm_i8x16_eq(bytes, wasm_i8x16_splat(0))),
                                 wasm_i8x16_eq(bytes, wasm_i8x16_splat(26)));
     unsigned mask = static_cast<unsigned>(wasm_i8x16_bitmask(stops));
-    return mask != 0 ? static_cast<std::size_t>(__builtin_ctz(mask)) : kWidth;
+    return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : kWidth;
   }
 };
 

@@ -8,9 +8,9 @@ namespace quorjet {
 namespace {
 
 struct Sse2Kernel {
-  static constexpr std::size_t kWidth = 16;
+  static constexpr unsigned kWidth = 16;
 
-  static std::size_t Stops(const char* in, char* out) {
+  static unsigned Stops(const char* in, char* out) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     // Every space becomes a comma; the bytes past a stop are stored too, and
     // later output overwrites them.
@@ -23,7 +23,7 @@ struct Sse2Kernel {
                                               _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    return mask != 0 ? static_cast<std::size_t>(__builtin_ctz(mask)) : kWidth;
+    return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : kWidth;
   }
 };
 

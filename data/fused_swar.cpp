@@ -23,9 +23,9 @@ std::uint64_t BytesEqual(std::uint64_t word, char byte) {
 }
 
 struct SwarKernel {
-  static constexpr std::size_t kWidth = 8;
+  static constexpr unsigned kWidth = 8;
 
-  static std::size_t Stops(const char* in, char* out) {
+  static unsigned Stops(const char* in, char* out) {
     std::uint64_t word;
     std::memcpy(&word, in, kWidth);
     // Every space becomes a comma: each marked byte, its mark moved to its
@@ -42,9 +42,9 @@ struct SwarKernel {
     // The first byte in memory is the word's lowest on a little-endian
     // processor and its highest on a big-endian one.
     if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-      return static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+      return static_cast<unsigned>(__builtin_ctzll(stops)) / 8;
     } else {
-      return static_cast<std::size_t>(__builtin_clzll(stops)) / 8;
+      return static_cast<unsigned>(__builtin_clzll(stops)) / 8;
     }
   }
 };
