@@ -76,13 +76,16 @@ bool LineReader::ReadRestOfLine(std::size_t start) {
 }
 
 bool LineReader::Map() {
-  if (mapped_.empty()) {
+  if (mapped_.empty() && !unmappable_) {
     std::string_view whole = file_.MapWhole();
     // A table that changed size while it was read is read on as it comes.
-    if (whole.size() < offset_) return false;
-    mapped_ = whole;
+    if (whole.size() < offset_) {
+      unmappable_ = true;
+    } else {
+      mapped_ = whole;
+    }
   }
-  return true;
+  return !mapped_.empty();
 }
 
 bool LineReader::ViewRestOfLine(std::size_t start) {

@@ -104,6 +104,8 @@ class LineReader {
   // The whole table, read-only, once a long line has needed it; from then
   // on the bytes come from here rather than from the file's reads.
   std::string_view mapped_;
+  // Set once the table has failed to map: it is not asked again.
+  bool unmappable_ = false;
   // A line that does not lie whole in the buffer: a view of the mapped
   // table, or its bytes gathered.
   LineBuffer line_;
