@@ -24,6 +24,15 @@ inline const char* StripEnd(const char* start, const char* end) {
   return end;
 }
 
+// Whether the stop at `q`, after a line's last byte, ends an ordinary
+// line: a CR after a byte that is neither a blank nor ";", then LF and a
+// byte that is no blank. The bytes after a stop may be the window's padding,
+// all Ctrl-Z, which is a blank: a line at the window's end is never taken
+// for ordinary.
+inline bool EndsOrdinarily(const char* q) {
+  return q[0] == '\r' && q[1] == '\n' && !IsBlank(q[2]) && !IsBlank(q[-1]) && q[-1] != ';';
+}
+
 // After a line's first NUL byte its spaces stay: the bytes as they stand, up
 // to the line's CR or the Ctrl-Z after the window.
 inline const char* CopyRaw(const char* in, char* out) {
@@ -158,25 +167,31 @@ const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char
 template <class Kernel>
 const char* FusedPass<Kernel>::ScanOrdinaryLines(PassState& s, const char* p) {
   char* const base = s.base;
+  const char* q = CopyUntilStop(p, base + s.next);
+  std::ptrdiff_t last = s.next + (q - p);
+  // The line in progress may have begun in an earlier window: its length
+  // is measured from its place in the output.
+  if (q == p || !EndsOrdinarily(q) || last - s.content < 2) return p;
+  Index written = s.written;
   for (;;) {
-    const char* q = CopyUntilStop(p, base + s.next);
-    // The bytes after a stop may be the window's padding, all Ctrl-Z, which
-    // is a blank: a line at the window's end is never taken for ordinary.
-    std::ptrdiff_t last = s.next + (q - p);
-    if (*q != '\r' || q == p || IsBlank(q[-1]) || q[-1] == ';' || last - s.content < 2 || q[1] != '\n' ||
-        IsBlank(q[2])) {
-      return p;
-    }
     // Its CR LF, and the comma of the next line, which has a line before it.
     base[last] = '\r';
     base[last + 1] = '\n';
     base[last + 2] = ',';
-    ++s.written;
-    s.line = last + 2;
-    s.content = last + 3;
-    s.last = s.content + 1;
-    s.next = s.content;
+    ++written;
+    std::ptrdiff_t next = last + 3;
     p = q + 2;
+    q = CopyUntilStop(p, base + next);
+    last = next + (q - p);
+    // The next line begins with a byte that is no blank: it has q - p bytes.
+    if (q - p < 2 || !EndsOrdinarily(q)) {
+      s.written = written;
+      s.line = next - 1;
+      s.content = next;
+      s.last = next + 1;
+      s.next = next;
+      return p;
+    }
   }
 }
 
