@@ -2,6 +2,7 @@
 #include "batch/batch.h"
 
 #include <cstdio>
+#include <new>
 
 #include "data/data.h"
 #include "header/header.h"
@@ -14,11 +15,16 @@ namespace {
 // A run stops after the file that brings its count above this.
 constexpr Index kFileLimit = 10000;
 
+// The preamble's one long line, which the array below could only hold split
+// in two, where a split reads like a missing comma.
+constexpr char kConstructorLine[] =
+    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; "
+    "this.ELIMINATION=e; } ";
+
 constexpr const char* kHeaderLines[] = {
     "/* JavaScript version of QUORBEL file. Created with Quorjet.exe from Velmora (Orrikan). */ ",
     "var VAR = new Array(10); ",
-    "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; "
-    "this.ELIMINATION=e; } ",
+    kConstructorLine,
     "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } ",
     "/***************************************************************/ ",
 };
@@ -27,35 +33,53 @@ void WriteConsoleLine(Platform& platform, const std::string& text) {
   platform.WriteConsole(text + "\r\n");
 }
 
-std::string FaultText(int code) {
-  switch (code) {
-    case kFileNotFound:
+std::string FaultText(const IoError& error) {
+  switch (error.fault()) {
+    case Fault::kFileNotFound:
       return "File not found";
-    case kInvalidFilename:
+    case Fault::kInvalidFilename:
       return "Invalid filename";
-    case kTooManyOpenFiles:
+    case Fault::kTooManyOpenFiles:
       return "Too many open files";
-    case kFileAccessDenied:
+    case Fault::kFileAccessDenied:
       return "File access denied";
-    case 100:
-      return "Read beyond end of file";
-    case kDiskFull:
+    case Fault::kDiskFull:
       return "Disk full";
-    case 106:
-      return "Invalid numeric input";
-    default:
-      return "I/O error " + Decimal(code);
+    case Fault::kSystemError:
+      break;
+  }
+  return "I/O error " + Decimal(error.system_error());
+}
+
+// The message's form: the class of the exception, the module, the spot as
+// eight hexadecimal digits, an LF, the text with its full stop, CR LF.
+std::string ExceptionMessage(const char* exception, const std::string& module, unsigned spot, std::string text) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08X", spot);
+  if (text.empty() || text.back() != '.') text += '.';
+  return "Exception " + std::string(exception) + " in module " + module + " at " + digits + ".\n" + text + "\r\n";
+}
+
+// Writes the message that ends a failed run, when the console still takes
+// it and there is memory enough to make it: the exit code is all that is
+// left otherwise.
+template <typename MakeMessage>
+void Report(Platform& platform, MakeMessage make_message) {
+  try {
+    platform.WriteConsole(make_message(platform.ProgramName()));
+  } catch (const IoError&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
 }  // namespace
 
 std::string FailureMessage(const std::string& module, const IoError& error) {
-  char spot[16];
-  std::snprintf(spot, sizeof spot, "%08X", static_cast<unsigned>(error.operation()));
-  std::string text = FaultText(error.code());
-  if (text.empty() || text.back() != '.') text += '.';
-  return "Exception EInOutError in module " + module + " at " + spot + ".\n" + text + "\r\n";
+  return ExceptionMessage("EInOutError", module, static_cast<unsigned>(error.operation()), FaultText(error));
+}
+
+std::string OutOfMemoryMessage(const std::string& module) {
+  return ExceptionMessage("EOutOfMemory", module, kOutOfMemorySpot, "Out of memory");
 }
 
 void ConvertFile(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
@@ -91,13 +115,12 @@ int RunBatch(Platform& platform, DataPath path) {
     platform.ReadConsoleLine();
     return 0;
   } catch (const IoError& error) {
-    try {
-      platform.WriteConsole(FailureMessage(platform.ProgramName(), error));
-    } catch (const IoError&) {
-      // The console itself failed: the exit code is all that is left.
-    }
-    return 1;
+    Report(platform, [&error](const std::string& module) { return FailureMessage(module, error); });
+  } catch (const std::bad_alloc&) {
+    // The memory of the file being converted has gone with its streams.
+    Report(platform, OutOfMemoryMessage);
   }
+  return 1;
 }
 
 }  // namespace quorjet

@@ -13,18 +13,28 @@ namespace quorjet {
 
 // Converts every matching file, names each on the console, reports the count
 // and waits for Enter; returns the exit code: 0, or 1 after an I/O failure,
-// which it reports on the console and which ends the run at once. `path`
-// is the version of the data block's line loop, one that CanRun.
+// which it reports on the console and which ends the run at once, as does
+// running out of memory. `path` is the version of the data block's line
+// loop, one that CanRun.
 int RunBatch(Platform& platform, DataPath path = FastestDataPath());
 
-// Converts one table file into its script. Throws IoError; the script of a
-// failed file is left as far as it was written.
+// Converts one table file into its script. Throws IoError; a failed file
+// leaves whatever script stood under its script's name as it was.
 void ConvertFile(Platform& platform, const std::string& name, ConversionState& state,
                  DataPath path = FastestDataPath());
 
 // The console message for a failure: "Exception EInOutError in module ..."
 // with the failing spot, an LF, the fault text with a full stop, CR LF.
 std::string FailureMessage(const std::string& module, const IoError& error);
+
+// The spot that the message for a run out of memory names: past the spots
+// of the I/O operations, since memory runs out wherever a file's lines are
+// held, not in one operation.
+constexpr unsigned kOutOfMemorySpot = 9;
+
+// The console message for a run that ran out of memory, of the same form:
+// "Exception EOutOfMemory in module ...", "Out of memory.".
+std::string OutOfMemoryMessage(const std::string& module);
 
 }  // namespace quorjet
 

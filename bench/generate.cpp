@@ -3,6 +3,13 @@
 //   generate lf     FILE MIB    the same, header too, with bare LF: one line in all
 //   generate many   DIR COUNT   COUNT tables of about 2 KiB
 //   generate header FILE ITEMS  20 variables with ITEMS values and codes each
+// and the three that make a search of the variables' names slow:
+//   generate long_name FILE M    one name of M+2 bytes, an argument of 2M bytes
+//                                that holds every prefix of it but no whole one
+//   generate quotes FILE LINES   120 names "x", then LINES arguments of 1 MiB
+//                                of double quotes
+//   generate family DIR COUNT    COUNT tables, each with names of every length
+//                                from 1 to 1000 and one argument of 100 KiB
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +100,49 @@ void HeaderHeavy(const std::string& path, int items) {
   Write(path, table);
 }
 
+// One keyword line whose argument is `argument`: the names are searched in it.
+std::string ArgumentLine(const std::string& argument) { return "X(" + argument + ")=1;\r\n"; }
+
+void LongName(const std::string& path, std::size_t m) {
+  Write(path, "STUB=" + std::string(m, 'a') + "b;\r\n" + ArgumentLine(std::string(2 * m, 'a')) + "DATA=1 2;\r\n");
+}
+
+// 21 names from the first STUB line, one from each further line.
+void Quotes(const std::string& path, int lines) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::exit(1);
+  std::string stub = "STUB=\"x\"";
+  for (int i = 1; i < 21; ++i) stub += ",\"x\"";
+  stub += ";\r\n";
+  for (int i = 0; i < 100; ++i) std::fputs(stub.c_str(), file);
+  const std::string line = ArgumentLine(std::string(1 << 20, '"'));
+  for (int i = 0; i < lines; ++i) std::fwrite(line.data(), 1, line.size(), file);
+  std::fputs("DATA=1 2;\r\n", file);
+  if (std::fclose(file) != 0) std::exit(1);
+}
+
+// The names "a" to 1000 a's, each on a STUB line without quotes, which
+// registers its whole value. They end inside one another: at every byte of
+// the argument hundreds of them end at once. The argument never holds the
+// longest, so the search reads it to its end.
+void Family(const std::string& dir, int count) {
+  std::string table;
+  for (int length = 1; length <= 1000; ++length) table += "STUB=" + std::string(length, 'a') + "\r\n";
+  std::string argument;
+  while (argument.size() < (100u << 10)) argument += std::string(999, 'a') + 'b';
+  table += ArgumentLine(argument.substr(0, 100u << 10)) + "DATA=1 2;\r\n";
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%05d.qb", i);
+    Write(dir + name, table);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: generate lines|lf|many|header PATH N\n");
+    std::fprintf(stderr, "usage: generate lines|lf|many|header|long_name|quotes|family PATH N\n");
     return 2;
   }
   std::string mode = argv[1];
@@ -111,6 +156,12 @@ int main(int argc, char** argv) {
     Many(path, static_cast<int>(n));
   } else if (mode == "header") {
     HeaderHeavy(path, static_cast<int>(n));
+  } else if (mode == "long_name") {
+    LongName(path, static_cast<std::size_t>(n));
+  } else if (mode == "quotes") {
+    Quotes(path, static_cast<int>(n));
+  } else if (mode == "family") {
+    Family(path, static_cast<int>(n));
   } else {
     return 2;
   }

@@ -5,14 +5,20 @@
 # Needs bash 5, GNU time (Debian package time) and, for the instructions per
 # table byte, valgrind. Prints the machine and a Markdown table: medians of
 # the runs (5, after a warm-up) and of the ratios of their pairs' wall
-# times, user and system time of each side, peak memory; then the
+# times, user and system time of each side, peak memory; then a table of the
+# tables made to make the search of the variables' names slow, with their
+# speed and the growth of their time for twice the size; then the
 # instructions per table byte of each version of the data block's line loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 big_mib=256 big_small_mib=64 lf_mib=128 many=10001 items=9000 count_mib=32 runs=${RUNS:-5}
+# The name searches: their own sizes (a 3 MB table, 10 arguments of 1 MiB,
+# one table), then these sizes in MiB.
+long_name=1000000 quote_lines=10 family_tables=1 search_mib="8 16 32 64"
 if [[ "${1:-}" == "--tiny" ]]; then
   big_mib=4 big_small_mib=2 lf_mib=2 many=100 items=90 count_mib=1 runs=2
+  long_name=10000 quote_lines=1 search_mib="1 2"
 fi
 
 cmake --preset release -DQUORJET_BENCH=ON >/dev/null
@@ -99,6 +105,58 @@ mkdir "$work/header"
 row "4: header, $items items a list" "$work/header" "$quorjet </dev/null" "cat header.qb > copy"
 "$work/generate" header "$work/header/header.qb" "$((items * 2))"
 row "4: header, $((items * 2)) items a list" "$work/header" "$quorjet </dev/null" "cat header.qb > copy"
+
+# The search of the variables' names, on tables made to make it slow:
+# "long name": one name of M+2 bytes against an argument of 2M bytes that
+# holds every prefix of it but not the name; "quotes": 120 names "x" (a
+# search of one name at a time reads each argument 120 times) against
+# arguments of 1 MiB of double quotes; "family": names of every length from
+# 1 to 1000 that end inside one another, against one argument of 100 KiB a
+# table.
+# Each at its own size, then at each size of $search_mib in MiB.
+echo
+echo "| name search | size | quorjet | user / system | speed | time for twice the size |"
+echo "|---|---|---|---|---|---|"
+
+# case, folder: the median run of quorjet in the folder, each writing its
+# scripts anew, its speed, and its growth against the time in $last_wall,
+# which it then sets.
+search_row() {
+  local i bytes wall
+  timed "$2" "rm -f ./*.qb.js && $quorjet </dev/null" >/dev/null
+  : >"$work/q"
+  for ((i = 0; i < runs; i++)); do timed "$2" "rm -f ./*.qb.js && $quorjet </dev/null" >>"$work/q"; done
+  bytes=$(cat "$2"/*.qb | wc -c)
+  wall=$(column 1 "$work/q")
+  awk -v c="$1" -v b="$bytes" -v w="$wall" -v u="$(column 2 "$work/q")" -v s="$(column 3 "$work/q")" \
+    -v last="$last_wall" 'function at_least(t) { return t > 0.0005 ? t : 0.0005 }
+    BEGIN {
+      printf "| %s | %.2f MiB | %.3f s | %.3f / %.3f s | %.0f MiB/s | %s |\n", c, b / 1048576, w, u, s,
+        b / 1048576 / at_least(w), last == "" ? "" : sprintf("%.2f times", w / at_least(last))
+    }'
+  last_wall=$wall
+}
+
+# shape, generator mode, its own count, and the count for about m MiB as an
+# awk expression (a family table holds 0.58 MiB).
+search_rows() {
+  local mib target="$work/search/s.qb"
+  [[ $2 == family ]] && target="$work/search"
+  mkdir "$work/search"
+  "$work/generate" "$2" "$target" "$3"
+  last_wall=""
+  search_row "$1" "$work/search"
+  last_wall=""
+  for mib in $search_mib; do
+    rm -rf "$work/search" && mkdir "$work/search"
+    "$work/generate" "$2" "$target" "$(awk -v m="$mib" "BEGIN { printf \"%d\", $4 }")"
+    search_row "$1" "$work/search"
+  done
+  rm -r "$work/search"
+}
+search_rows "long name" long_name "$long_name" "m * 1048576 / 3"
+search_rows "quotes" quotes "$quote_lines" "m"
+search_rows "family" family "$family_tables" "2 * m"
 
 # Instructions per table byte: the whole run on a CR LF table, counted by
 # callgrind, for each version of the data block's line loop that this

@@ -1,98 +1,221 @@
-// Measures the viewer on a table of 250,000 cells in headless Chromium, in
-// four layouts: the time from opening the page to its first screen with the
-// table (the frame after the table is drawn), and the time to redraw the
-// table after a scroll to a random place.
-//   node bench/viewer.js [--tiny] [<built quorjet>]
-// (default build/release/quorjet; --tiny: one load and a few redraws, to
-// check that the benchmark works). Prints a Markdown table: medians of the
-// loads (5 after a warm-up), median and slowest of 100 redraws.
+// Measures the viewer and the converting page in headless Chromium
+// (1280 × 800) on tables shaped as publishers' are: 540,000, 5.4 million
+// and 36 million cells, and 540,000 cells with a long title or long row
+// labels. For each: the time from opening the page to the frame after the
+// table's first screen is drawn, the frame times while the table scrolls
+// (a step each frame, 120 frames: median, 95th percentile, longest) and the
+// peak memory of the browser's processes (their proportional set sizes);
+// then the page's longest frame while it converts a table file of about
+// 200 MB dropped on it, and the time until that table is shown.
+//   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
+// (defaults build/release/quorjet and build/web/site, the web preset's;
+// without the site the conversion is left out. --tiny: the smallest table
+// only and a small conversion, to check that the benchmark works). Prints
+// Markdown tables: medians of 3 loads after a warm-up.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
 const os = require('node:os');
 
-const { launchChromium } = require('../tests/js/browser.js');
+const { launch } = require('../tests/js/browser.js');
 const { convertTables } = require('../tests/js/convert.js');
-const { largeTable } = require('../tests/js/large.js');
 const { serve } = require('../tests/js/server.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
-const quorjet = args.find((a) => a !== '--tiny') || path.join(__dirname, '../build/release/quorjet');
-const loads = tiny ? 1 : 5;
-const redraws = tiny ? 5 : 100;
+const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.join(__dirname, '../build/web/site')]
+  = args.filter((a) => a !== '--tiny');
+const loads = tiny ? 1 : 3;
+const FRAMES = tiny ? 10 : 120;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(p * values.length) - 1)];
+
+const LONG_TITLE = 'Passengers carried by the coastal ferries of the northern districts, by port of departure, '
+  + 'year, month and direction of travel, with the ports that were closed for part of the year shown apart, '
+  + 'in persons, as counted at the gangway';
+
+// A table file of `rows` regions by 30 years by 10 series, the region
+// labels `label(k)`, each cell a number with one decimal.
+function tableFile(rows, { title = 'Generated table', label = (k) => `region ${k + 1}` } = {}) {
+  const list = (values) => values.map((v) => `"${v}"`).join(',');
+  const header = [
+    `TITLE="${title}";`, 'UNITS="persons";', 'LAST-UPDATE="2026-12-01";', 'DECIMALS=1;',
+    'STUB="region";', 'HEADING="year","series";',
+    `VALUES("region")=${list(Array.from({ length: rows }, (_, k) => label(k)))};`,
+    `VALUES("year")=${list(Array.from({ length: 30 }, (_, k) => 1997 + k))};`,
+    `VALUES("series")=${list(Array.from({ length: 10 }, (_, k) => `s${k}`))};`,
+    'DATA=', '',
+  ].join('\r\n');
+  // One line of 300 numbers a region.
+  const line = Array.from({ length: 300 }, (_, k) => `${(k * 7919) % 1000}.${k % 10}`).join(' ');
+  const body = Buffer.from(`${line}\r\n`, 'latin1');
+  const parts = [Buffer.from(header, 'latin1')];
+  for (let r = 0; r < rows; r++) parts.push(body);
+  parts.push(Buffer.from(';\r\n'));
+  return Buffer.concat(parts);
+}
+
+const SHAPES = [
+  ['540,000 cells (1,800 × 300)', 'cells540k.qb', () => tableFile(1800)],
+  ['5.4 million cells (18,000 × 300)', 'cells5m.qb', () => tableFile(18000)],
+  ['36 million cells (120,000 × 300)', 'cells36m.qb', () => tableFile(120000)],
+  ['540,000 cells, a title of 200 characters', 'title.qb', () => tableFile(1800, { title: LONG_TITLE })],
+  ['540,000 cells, row labels of 70 characters', 'labels.qb', () => tableFile(1800, {
+    label: (k) => `Harbour district ${k + 1} of the old town and the new industrial quay, north`,
+  })],
+];
+
+// The memory of the processes below this one (the browser's), as the sum
+// of their proportional set sizes (each shared page counted once, in
+// shares), sampled until stop() gives its peak in MiB.
+function memorySampler() {
+  let peak = 0;
+  const sample = () => {
+    const children = new Map();
+    for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (!children.has(parent)) children.set(parent, []);
+        children.get(parent).push(Number(pid));
+      } catch {
+        // Gone meanwhile.
+      }
+    }
+    let total = 0;
+    const walk = (pid) => {
+      for (const child of children.get(pid) || []) {
+        try {
+          total += Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${child}/smaps_rollup`, 'utf8'))[1]) * 1024;
+        } catch {
+          // Gone meanwhile.
+        }
+        walk(child);
+      }
+    };
+    walk(process.pid);
+    peak = Math.max(peak, total);
+  };
+  const timer = setInterval(sample, 100);
+  return { stop: () => { clearInterval(timer); sample(); return peak / 2 ** 20; } };
+}
 
 // The time in ms from the start of the page's navigation to the frame after
-// the table was drawn.
+// the table was drawn; null when a message came instead.
 function firstScreen(page) {
   return page.evaluate(() => new Promise((resolve) => {
     const check = () => {
-      if (!performance.getEntriesByName('table-drawn').length) return setTimeout(check, 2);
+      if (!document.getElementById('message').hidden) return resolve(null);
+      if (!performance.getEntriesByName('table-drawn').length) return setTimeout(check, 5);
       return requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0));
     };
     check();
   }));
 }
 
-// Times in ms of redrawing after scrolls to random places, the same from
-// run to run: the page's own drawing of the window in sight, with the
-// layout it forces, which must fit well inside a frame (16.7 ms at 60 Hz).
-function redrawTimes(page, count) {
+// The times in ms between frames while the table scrolls down and right a
+// step each frame, as a reader scrolling does.
+function scrollFrames(page, count) {
   return page.evaluate((n) => new Promise((resolve) => {
-    const { view } = shown;
-    const viewport = view.element;
+    const viewport = document.querySelector('#output .viewport');
     const times = [];
-    let seed = 1;
-    const random = () => {
-      seed = (seed * 16807) % 2147483647;
-      return seed / 2147483647;
-    };
-    const step = () => {
+    let last = 0;
+    const step = (now) => {
+      if (last) times.push(now - last);
+      last = now;
       if (times.length === n) return resolve(times);
-      viewport.scrollTop = random() * (viewport.scrollHeight - viewport.clientHeight);
-      viewport.scrollLeft = random() * (viewport.scrollWidth - viewport.clientWidth);
-      const start = performance.now();
-      view.draw();
-      times.push(performance.now() - start);
-      return requestAnimationFrame(() => step());
+      viewport.scrollTop += 90;
+      viewport.scrollLeft += 40;
+      return requestAnimationFrame(step);
     };
-    step();
+    requestAnimationFrame(step);
   }), count);
+}
+
+// Drops the table file at `url` on the converting page and returns the
+// page's longest frame until its table is shown, and the time to that.
+function convertFrames(page, url, name) {
+  return page.evaluate(async ([address, file]) => {
+    const bytes = await (await fetch(address)).arrayBuffer();
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], file));
+    let longest = 0;
+    let last = performance.now();
+    const start = last;
+    return new Promise((resolve) => {
+      const frame = (now) => {
+        longest = Math.max(longest, now - last);
+        last = now;
+        if (/^Showing /.test(document.getElementById('status').textContent)) {
+          resolve({ longest, shown: now - start });
+        } else {
+          requestAnimationFrame(frame);
+        }
+      };
+      requestAnimationFrame(frame);
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+  }, [url, name]);
 }
 
 async function main() {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-viewer-bench-'));
-  fs.writeFileSync(path.join(made, 'large.qb'), largeTable());
-  const folder = convertTables(quorjet, [path.join(made, 'large.qb')]);
-  const server = await serve({ '/viewer/': path.resolve(__dirname, '../viewer'), '/tables/': folder });
-  const browser = await launchChromium();
+  const shapes = tiny ? SHAPES.slice(0, 1) : SHAPES;
+  for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
+  // The table file the page converts: about 200 MB (36 million cells).
+  const dropped = tiny ? 'cells540k.qb' : 'cells36m.qb';
+  const folder = convertTables(quorjet, shapes.map(([, name]) => path.join(made, name)));
+  const haveSite = fs.existsSync(path.join(site, 'quorjet_wasm.js'));
+  const server = await serve({
+    '/viewer/': path.resolve(__dirname, '../viewer'), '/tables/': folder, '/made/': made, '/site/': path.resolve(site),
+  });
+  const root = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch('chromium');
   try {
-    console.log('| layout (rows × columns) | first screen | redraw, median | redraw, slowest |');
-    console.log('|---|---|---|---|');
-    const layouts = [[3, '250,000 × 1'], [2, '10 × 25,000'], [1, '2 × 125,000'], [0, '1 × 250,000']];
-    for (const [stub, shape] of layouts) {
-      const url = `http://127.0.0.1:${server.address().port}/viewer/index.html?table=../tables/large.qb.js&stub=${stub}`;
+    console.log('| table | script | first screen | scrolling: median frame | p95 | longest | peak memory |');
+    console.log('|---|---|---|---|---|---|---|');
+    for (const [shape, name] of shapes) {
+      const size = fs.statSync(path.join(folder, `${name}.js`)).size;
       const times = [];
-      let page;
+      const peaks = [];
+      let frames = [];
       for (let i = 0; i <= loads; i++) {
-        await page?.close();
-        page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-        await page.goto(url);
+        const page = await browser.newPage({ width: 1280, height: 800 });
+        const memory = memorySampler();
+        await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
         const time = await firstScreen(page);
+        if (time === null) throw new Error(`${name}: ${await page.evaluate(() => document.getElementById('message').textContent)}`);
         // The first load warms the browser's caches up.
-        if (i > 0 || loads === 1) times.push(time);
+        if (i > 0 || loads === 1) {
+          times.push(time);
+          frames = await scrollFrames(page, FRAMES);
+        }
+        peaks.push(memory.stop());
+        await page.close();
       }
-      const redraw = await redrawTimes(page, redraws);
+      console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
+        + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
+    }
+    if (haveSite) {
+      const size = fs.statSync(path.join(made, dropped)).size;
+      const page = await browser.newPage({ width: 1280, height: 800 });
+      await page.goto(`${root}/site/index.html`);
+      const memory = memorySampler();
+      const { longest, shown } = await convertFrames(page, `${root}/made/${dropped}`, dropped);
+      console.log('');
+      console.log('| converting on the page | longest frame | to the table shown | peak memory |');
+      console.log('|---|---|---|---|');
+      console.log(`| ${dropped}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
+        + `| ${memory.stop().toFixed(0)} MiB |`);
       await page.close();
-      console.log(`| stub=${stub}: ${shape} | ${median(times).toFixed(0)} ms | ${median(redraw).toFixed(1)} ms | `
-        + `${Math.max(...redraw).toFixed(1)} ms |`);
+    } else {
+      console.log(`\n(no web site in ${site}: the conversion on the page was not measured)`);
     }
   } finally {
     await browser.close();

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryPlatform platform({{"a.qb", table}, {"b.qb", cut}, {"c.qb", kFollower}});
   Check(RunBatch(platform) == 0, "the run succeeds");
   Check(platform.console == "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n", "the console lines");
-  Check(platform.closed.size() == 3, "every script is closed");
+  Check(platform.scripts.size() == 3, "every script is put in place");
 
   const std::string& script = platform.scripts["a.qb.js"];
   Check(script.starts_with(kPreamble), "the script begins with the preamble");

@@ -65,6 +65,7 @@ class ChunkedFile : public File {
   void Write(const char*, std::size_t) override { Check(false, "the reader does not write"); }
   void Close() override { Check(false, "the reader does not close its file"); }
   std::string_view MapWhole() override { return mappable_ ? content_ : std::string_view(); }
+  FileIdentity Identity() const override { return {0, 0}; }
 
  private:
   std::string_view content_;

@@ -3,8 +3,8 @@
 #define QUORJET_HEADER_CONVERSION_STATE_H_
 
 #include <string>
-#include <vector>
 
+#include "header/name_search.h"
 #include "text/line_buffer.h"
 #include "text/text.h"
 
@@ -25,10 +25,10 @@ struct ConversionState {
   // Lines read from the table file during the header, by the loop and by
   // the handlers alike.
   Index LineCounter = 0;
-  // Number of registered variable names; VarNames[0] to VarNames[NVar - 1]
-  // are the registered ones.
+  // Number of registered variable names: names 0 to NVar - 1 of VarNames
+  // are the registered ones. Those past them are the file before's.
   Index NVar = 0;
-  std::vector<std::string> VarNames;
+  NameSearch VarNames;
 };
 
 }  // namespace quorjet

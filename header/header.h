@@ -27,8 +27,9 @@ void TranslateHeader(LineReader& in, LineWriter& out, ConversionState& state);
 void RegisterNames(LineWriter& out, ConversionState& state);
 
 // The highest index of a registered name that occurs inside `argument`, or
-// -1 when none does.
-Index FindVariable(const ConversionState& state, std::string_view argument);
+// -1 when none does. Drops the names of the file before (those at and past
+// NVar) from VarNames first.
+Index FindVariable(ConversionState& state, std::string_view argument);
 
 // CODES and VALUES: writes the list statement of the named variable, reading
 // the list's further lines. Writes nothing when no variable is named.

@@ -33,20 +33,18 @@ void RegisterNames(LineWriter& out, ConversionState& state) {
     Index separator = PositionOf("\",\"", rest);
     if (separator == 0) separator = last;
     std::string_view name = CopyRange(rest, quote, separator);
-    state.VarNames.resize(static_cast<std::size_t>(state.NVar));
-    state.VarNames.back() = name;
+    // The name takes slot NVar - 1; any past it are the file before's.
+    state.VarNames.KeepFirst(state.NVar - 1);
+    state.VarNames.Add(name);
     WriteName(out, state.NVar - 1, name);
     if (separator >= last || state.NVar > kSplitLimit) return;
     rest = CopyRange(rest, separator + 2, n);
   }
 }
 
-Index FindVariable(const ConversionState& state, std::string_view argument) {
-  // Searching from the top finds the highest matching index first.
-  for (Index i = state.NVar - 1; i >= 0; --i) {
-    if (PositionOf(state.VarNames[static_cast<std::size_t>(i)], argument) > 0) return i;
-  }
-  return -1;
+Index FindVariable(ConversionState& state, std::string_view argument) {
+  state.VarNames.KeepFirst(state.NVar);
+  return state.VarNames.HighestIn(argument);
 }
 
 }  // namespace quorjet

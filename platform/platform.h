@@ -1,6 +1,7 @@
 // What quorjet needs from the operating system: a directory search, files,
 // the console and its own name. Only standard headers here; each backend
-// turns its own error numbers into the program's fault codes in one place.
+// turns its own error numbers into the program's kinds of fault in one
+// place.
 //
 // Names are byte strings: on POSIX the system's own bytes, on Windows UTF-8,
 // which only the Win32 backend turns into the system's UTF-16 and back, so
@@ -9,6 +10,7 @@
 #define QUORJET_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,13 +18,17 @@
 
 namespace quorjet {
 
-// Fault codes that the failure message knows by name. Any other code is
-// reported by its number.
-constexpr int kFileNotFound = 2;
-constexpr int kInvalidFilename = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kFileAccessDenied = 5;
-constexpr int kDiskFull = 101;
+// What kind of fault a failure is. The failure message has a text for
+// each; a system error without a kind of its own is reported by the
+// system's number.
+enum class Fault {
+  kFileNotFound,
+  kInvalidFilename,
+  kTooManyOpenFiles,
+  kFileAccessDenied,
+  kDiskFull,
+  kSystemError,
+};
 
 // The operation that failed; the failure message shows it as the spot of
 // the failure.
@@ -38,23 +44,38 @@ enum class IoOperation {
 };
 
 // The one failure of a run. Thrown where the operation fails, caught once at
-// the top of the run.
+// the top of the run. `system_error` is the system's own error number, 0
+// where the program itself found the fault.
 class IoError : public std::exception {
  public:
-  IoError(IoOperation operation, int code) : operation_(operation), code_(code) {}
+  IoError(IoOperation operation, Fault fault, int system_error = 0)
+      : operation_(operation), fault_(fault), system_error_(system_error) {}
   IoOperation operation() const { return operation_; }
-  int code() const { return code_; }
+  Fault fault() const { return fault_; }
+  int system_error() const { return system_error_; }
   const char* what() const noexcept override { return "I/O failure"; }
 
  private:
   IoOperation operation_;
-  int code_;
+  Fault fault_;
+  int system_error_;
+};
+
+// Which file an open file is, whatever names lead to it: on POSIX its
+// device and inode, on Windows its volume and file index.
+struct FileIdentity {
+  std::uint64_t volume;
+  std::uint64_t index;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // An open file. Every failure throws IoError. Destroying a file that was not
 // closed releases it without reporting anything.
 class File {
  public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   virtual ~File() = default;
   // Reads up to `capacity` bytes into `buffer`; returns 0 only at the end.
   virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
@@ -66,6 +87,7 @@ class File {
   // backend without mappings, a refusal), which is no failure: the caller
   // reads the bytes instead.
   virtual std::string_view MapWhole() { return {}; }
+  virtual FileIdentity Identity() const = 0;
 };
 
 // The entries of one directory search, in the order the system returns them.
@@ -84,21 +106,31 @@ class Platform {
   // `?` wildcards, letter case ignored), directories and hidden entries
   // included. A folder without matches is no failure.
   virtual std::unique_ptr<DirectorySearch> Search(const std::string& pattern) = 0;
-  // Opens an existing file for reading, shared with other readers. A
-  // directory fails here with kFileAccessDenied.
+  // Opens an existing regular file for reading, shared with other readers.
+  // Anything else (a directory, a FIFO, a device, a socket) fails here with
+  // Fault::kFileAccessDenied, without waiting on it; so does a name that is
+  // a symbolic link made by another user.
   virtual std::unique_ptr<File> OpenForReading(const std::string& name) = 0;
-  // Creates or replaces a file for writing, shared with readers. When
-  // `name` leads to the very file that `table` reads (a link either way),
-  // it fails with kFileAccessDenied before anything is truncated: a script
-  // must never replace its own table. `table` is a file that this platform
-  // opened.
+  // Starts the script `name`: a new file of the run's own beside where the
+  // script will stand, which takes that place whole, in one step, at its
+  // Close; until then whoever reads `name` finds what stood there before.
+  // A script that is destroyed unclosed is removed, leaving `name` as it
+  // was. A name that is a symbolic link made by the user running the
+  // program leads to the file to replace; one made by anyone else is
+  // refused. Fails with Fault::kFileAccessDenied when the file to replace
+  // may not be written, is no regular file, is the very file that `table`
+  // reads, or is reached through a link and named like a table. An
+  // existing script's permissions (and owner, where they may be set) carry
+  // over to the new one.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) = 0;
   // Writes the text to standard output. The bytes go out exactly as given,
   // except on Windows: there a real console is given the text as UTF-16,
-  // a file or pipe its bytes in the ANSI code page.
+  // a file or pipe its bytes in the ANSI code page. An output that is in
+  // non-blocking mode is waited on as a blocking one would be.
   virtual void WriteConsole(std::string_view text) = 0;
   // Waits for one line on standard input: it ends at the first CR or LF,
-  // or at the end of the input, which is no failure.
+  // or at the end of the input, which is no failure. An input that is in
+  // non-blocking mode is waited on as a blocking one would be.
   virtual void ReadConsoleLine() = 0;
   // The program's own file name, without its folder.
   virtual std::string ProgramName() = 0;

@@ -2,6 +2,7 @@
 #include "platform/platform_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -52,36 +53,43 @@ class ListSearch : public DirectorySearch {
   std::size_t next_ = 0;
 };
 
+// Files are known by where their bytes stand in the folder.
+FileIdentity IdentityOf(const std::string& bytes) { return {0, reinterpret_cast<std::uintptr_t>(&bytes)}; }
+
 class ReadFile : public File {
  public:
   // The folder keeps the bytes: nothing writes to a table while it is read.
   explicit ReadFile(const std::string& bytes) : bytes_(bytes) {}
-  const std::string& bytes() const { return bytes_; }
   std::size_t Read(char* buffer, std::size_t capacity) override {
     std::size_t size = std::min(capacity, bytes_.size() - pos_);
     std::memcpy(buffer, bytes_.data() + pos_, size);
     pos_ += size;
     return size;
   }
-  void Write(const char*, std::size_t) override { throw IoError(IoOperation::kWrite, kFileAccessDenied); }
+  void Write(const char*, std::size_t) override { throw IoError(IoOperation::kWrite, Fault::kFileAccessDenied); }
   void Close() override {}
   // The bytes are in memory already: a long line is not copied.
   std::string_view MapWhole() override { return bytes_; }
+  FileIdentity Identity() const override { return IdentityOf(bytes_); }
 
  private:
   const std::string& bytes_;
   std::size_t pos_ = 0;
 };
 
+// Collects a script and puts it into the folder whole at its close.
 class WriteFile : public File {
  public:
-  explicit WriteFile(std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char*, std::size_t) override { throw IoError(IoOperation::kRead, kFileAccessDenied); }
+  WriteFile(std::map<std::string, std::string>& files, std::string name) : files_(files), name_(std::move(name)) {}
+  std::size_t Read(char*, std::size_t) override { throw IoError(IoOperation::kRead, Fault::kFileAccessDenied); }
   void Write(const char* data, std::size_t size) override { bytes_.append(data, size); }
-  void Close() override {}
+  void Close() override { files_[name_] = std::move(bytes_); }
+  FileIdentity Identity() const override { return IdentityOf(bytes_); }
 
  private:
-  std::string& bytes_;
+  std::map<std::string, std::string>& files_;
+  std::string name_;
+  std::string bytes_;
 };
 
 }  // namespace
@@ -106,16 +114,16 @@ std::unique_ptr<DirectorySearch> MemoryFolder::Search(const std::string& pattern
 
 std::unique_ptr<File> MemoryFolder::OpenForReading(const std::string& name) {
   auto found = files_.find(name);
-  if (found == files_.end()) throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+  if (found == files_.end()) throw IoError(IoOperation::kOpenForReading, Fault::kFileNotFound);
   return std::make_unique<ReadFile>(found->second);
 }
 
 std::unique_ptr<File> MemoryFolder::CreateForWriting(const std::string& name, const File& table) {
-  std::string& bytes = files_[name];
-  const auto* read = dynamic_cast<const ReadFile*>(&table);
-  if (read != nullptr && &read->bytes() == &bytes) throw IoError(IoOperation::kCreateForWriting, kFileAccessDenied);
-  bytes.clear();
-  return std::make_unique<WriteFile>(bytes);
+  auto found = files_.find(name);
+  if (found != files_.end() && IdentityOf(found->second) == table.Identity()) {
+    throw IoError(IoOperation::kCreateForWriting, Fault::kFileAccessDenied);
+  }
+  return std::make_unique<WriteFile>(files_, name);
 }
 
 }  // namespace quorjet

@@ -13,14 +13,15 @@
 namespace quorjet {
 
 // Files by name, searched in name order; the console is collected and
-// standard input is always at its end. Nothing here fails but opening a
-// name that is not in the folder (kFileNotFound).
+// standard input is always at its end. A script joins the folder at its
+// close. Nothing here fails but opening a name that is not in the folder
+// (Fault::kFileNotFound).
 class MemoryFolder : public Platform {
  public:
   // Puts a file into the folder, replacing one of the same name.
   void Put(const std::string& name, std::string bytes) { files_[name] = std::move(bytes); }
-  // The bytes of a file as far as they were written; empty when there is
-  // none of that name.
+  // Takes a file's bytes out of the folder; empty when there is none of
+  // that name.
   std::string Take(const std::string& name);
   // Everything written to the console so far.
   const std::string& console() const { return console_; }

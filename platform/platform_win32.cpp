@@ -7,6 +7,8 @@
 #undef WriteConsole
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -14,17 +16,24 @@
 namespace quorjet {
 namespace win32 {
 
-int FaultCode(unsigned long system_error) {
+Fault FaultOf(unsigned long system_error) {
   switch (system_error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return kDiskFull;
+    case ERROR_FILE_NOT_FOUND:
+      return Fault::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-      return kInvalidFilename;
+      return Fault::kInvalidFilename;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Fault::kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+      return Fault::kFileAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Fault::kDiskFull;
     default:
-      return static_cast<int>(system_error);
+      return Fault::kSystemError;
   }
 }
 
@@ -49,9 +58,13 @@ ConsoleText ForConsole(std::string_view text, bool real_console) {
 
 namespace {
 
-[[noreturn]] void Fail(IoOperation operation) {
-  throw IoError(operation, win32::FaultCode(GetLastError()));
+[[noreturn]] void Fail(IoOperation operation, DWORD error) {
+  throw IoError(operation, win32::FaultOf(error), static_cast<int>(error));
 }
+
+[[noreturn]] void Fail(IoOperation operation) { Fail(operation, GetLastError()); }
+
+[[noreturn]] void Refuse(IoOperation operation) { throw IoError(operation, Fault::kFileAccessDenied); }
 
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
 DWORD ChunkSize(std::size_t size) {
@@ -63,7 +76,7 @@ void WriteAll(HANDLE handle, const char* data, std::size_t size, IoOperation ope
   while (size > 0) {
     DWORD written = 0;
     if (!WriteFile(handle, data, ChunkSize(size), &written, nullptr)) Fail(operation);
-    if (written == 0) throw IoError(operation, kDiskFull);
+    if (written == 0) throw IoError(operation, Fault::kDiskFull);
     data += written;
     size -= written;
   }
@@ -94,9 +107,16 @@ std::wstring FullPath(const std::string& name, IoOperation operation) {
   return win32::ExactPath(directory, win32::Utf16FromUtf8(name));
 }
 
+// Which file an open handle is: its volume and file index.
+FileIdentity IdentityOf(HANDLE handle, IoOperation operation) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) Fail(operation);
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class Win32File : public File {
  public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  Win32File(HANDLE handle, IoOperation operation) : handle_(handle), identity_(IdentityOf(handle, operation)) {}
   ~Win32File() override {
     Unmap();
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
@@ -109,8 +129,6 @@ class Win32File : public File {
   }
 
   void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
-
-  HANDLE handle() const { return handle_; }
 
   std::string_view MapWhole() override {
     if (view_ == nullptr) {
@@ -136,6 +154,8 @@ class Win32File : public File {
     if (!CloseHandle(handle)) Fail(IoOperation::kClose);
   }
 
+  FileIdentity Identity() const override { return identity_; }
+
  private:
   void Unmap() {
     if (view_ != nullptr) UnmapViewOfFile(view_);
@@ -145,6 +165,49 @@ class Win32File : public File {
   HANDLE handle_;
   void* view_ = nullptr;
   std::size_t view_size_ = 0;
+  FileIdentity identity_;
+};
+
+// A script under way: a new file of the run's own beside the script's
+// place, which takes that place at its close: by ReplaceFileW where a
+// script stands, which keeps that file's attributes and security, else by
+// MoveFileExW.
+class Win32Script : public File {
+ public:
+  Win32Script(HANDLE handle, std::wstring temporary, std::wstring path, bool replaces)
+      : handle_(handle),
+        identity_(IdentityOf(handle, IoOperation::kCreateForWriting)),
+        temporary_(std::move(temporary)),
+        path_(std::move(path)),
+        replaces_(replaces) {}
+  ~Win32Script() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  }
+
+  std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
+
+  void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
+
+  void Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) Fail(IoOperation::kClose);
+    bool placed = replaces_ ? ReplaceFileW(path_.c_str(), temporary_.c_str(), nullptr,
+                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                            : MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!placed) Fail(IoOperation::kClose);
+    temporary_.clear();
+  }
+
+  FileIdentity Identity() const override { return identity_; }
+
+ private:
+  HANDLE handle_;
+  FileIdentity identity_;
+  std::wstring temporary_;
+  std::wstring path_;
+  bool replaces_;
 };
 
 class Win32Search : public DirectorySearch {
@@ -175,39 +238,62 @@ class Win32Search : public DirectorySearch {
   bool first_ = true;
 };
 
-// Whether `path` leads to the file open as `file`: the same volume and file
-// index. The name is opened for its attributes only, which no share mode
-// refuses; a name that cannot be opened so is no file that exists.
-bool IsSameFile(const std::wstring& path, HANDLE file) {
+// What stands at `path`: its attributes and, when it can be opened for
+// them (which no share mode refuses), which file it is. False when nothing
+// stands there.
+bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identity, IoOperation operation) {
+  *attributes = GetFileAttributesW(path.c_str());
+  if (*attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return false;
+    Fail(operation, error);
+  }
   HANDLE other = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a;
-  BY_HANDLE_FILE_INFORMATION b;
-  bool same = GetFileInformationByHandle(other, &a) && GetFileInformationByHandle(file, &b) &&
-              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-              a.nFileIndexLow == b.nFileIndexLow;
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+  if (other == INVALID_HANDLE_VALUE) Fail(operation);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(other, &info);
+  DWORD error = GetLastError();
   CloseHandle(other);
-  return same;
+  if (!known) Fail(operation, error);
+  *identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return true;
 }
 
 // A standard handle; a missing one fails `operation` rather than being used.
 HANDLE StandardHandle(DWORD which, IoOperation operation) {
   HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) throw IoError(operation, ERROR_INVALID_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) Fail(operation, ERROR_INVALID_HANDLE);
   return handle;
 }
 
-std::unique_ptr<File> CreateShared(const std::wstring& path, DWORD access, DWORD disposition,
-                                   IoOperation operation) {
+HANDLE CreateShared(const std::wstring& path, DWORD access, DWORD disposition, IoOperation operation) {
   HANDLE handle =
       CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Fail(operation);
-  return std::make_unique<Win32File>(handle);
+  return handle;
+}
+
+// A script is replaced only where it is a plain file (no folder, no link of
+// any kind) that the user may write and that is not the table being read.
+void CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity old, FileIdentity table) {
+  constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || old == table) {
+    Refuse(kOperation);
+  }
+  // Replacing the file needs only the folder's permission; a script that
+  // may not be written stays refused as before.
+  HANDLE writable = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writable == INVALID_HANDLE_VALUE) Fail(kOperation);
+  CloseHandle(writable);
 }
 
 class Win32Platform : public Platform {
  public:
+  Win32Platform() : random_(std::random_device{}()) {}
+
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
     return std::make_unique<Win32Search>(pattern);
   }
@@ -216,16 +302,30 @@ class Win32Platform : public Platform {
     constexpr IoOperation kOperation = IoOperation::kOpenForReading;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory fails here with
     // ERROR_ACCESS_DENIED.
-    return CreateShared(FullPath(name, kOperation), GENERIC_READ, OPEN_EXISTING, kOperation);
+    HANDLE handle = CreateShared(FullPath(name, kOperation), GENERIC_READ, OPEN_EXISTING, kOperation);
+    auto file = std::make_unique<Win32File>(handle, kOperation);
+    if (GetFileType(handle) != FILE_TYPE_DISK) Refuse(kOperation);
+    return file;
   }
 
   std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
     std::wstring path = FullPath(name, kOperation);
-    if (IsSameFile(path, static_cast<const Win32File&>(table).handle())) {
-      throw IoError(kOperation, kFileAccessDenied);
+    DWORD attributes;
+    FileIdentity old;
+    bool replaces = StatusOf(path, &attributes, &old, kOperation);
+    if (replaces) CheckReplaceable(path, attributes, old, table.Identity());
+    // Names already taken are skipped; a folder full of them is a fault.
+    std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    for (int attempt = 0;; ++attempt) {
+      std::wstring temporary = folder + L".quorjet-" + std::to_wstring(random_()) + L".tmp";
+      HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        return std::make_unique<Win32Script>(handle, std::move(temporary), std::move(path), replaces);
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation);
     }
-    return CreateShared(path, GENERIC_WRITE, CREATE_ALWAYS, kOperation);
   }
 
   void WriteConsole(std::string_view text) override {
@@ -264,6 +364,9 @@ class Win32Platform : public Platform {
     path.resize(size);
     return win32::Utf8FromUtf16(path.substr(path.find_last_of(L"\\/") + 1));
   }
+
+ private:
+  std::mt19937_64 random_;
 };
 
 }  // namespace

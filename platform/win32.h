@@ -1,12 +1,14 @@
 // The parts of the Win32 backend that the Windows build's tests call on
 // their own: names between UTF-8 and UTF-16, the exact path of a name, the
-// fault codes and what the console is given. Only standard headers here, as
-// in platform.h.
+// kinds of fault and what the console is given. Only standard headers here,
+// as in platform.h.
 #ifndef QUORJET_PLATFORM_WIN32_H_
 #define QUORJET_PLATFORM_WIN32_H_
 
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace quorjet::win32 {
 
@@ -22,8 +24,9 @@ std::string Utf8FromUtf16(std::wstring_view text);
 // `nul.qb` or `con.qb` are files, not devices.
 std::wstring ExactPath(std::wstring_view directory, std::wstring_view name);
 
-// The one place where a system error code becomes a fault code.
-int FaultCode(unsigned long system_error);
+// The one place where a system error code becomes a kind of fault; one
+// without a kind of its own is Fault::kSystemError, reported by its number.
+Fault FaultOf(unsigned long system_error);
 
 // Whether `handle` is a real console, which takes UTF-16 text, rather than
 // a file or pipe, which take bytes.

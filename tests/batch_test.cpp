@@ -52,13 +52,6 @@ const std::string kRoadScript = kPreamble + Lines({
                                                 "];",
                                             });
 
-const std::string kSmallTable = "DATA=1 2;\r\n";
-const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
-
-std::string Failure(const char* spot, const char* text) {
-  return "Exception EInOutError in module " + ProgramName() + " at " + spot + ".\n" + text + ".\r\n";
-}
-
 TEST(BatchRunTest, ConvertsTheRoadTableByteForByte) {
   TempDir dir;
   dir.Write("road.qb", kRoadTable);
@@ -169,21 +162,6 @@ TEST(BatchRunTest, TheWaitEndsAtEnterWhileTheInputStaysOpen) {
   }
 }
 
-// Checks the console of a failed run: the "IN: " lines, then `message`; the
-// failing file named last; every file named before it converted completely.
-void ExpectFailure(const TempDir& dir, const RunResult& run, const std::string& failing,
-                   const std::string& message) {
-  EXPECT_EQ(run.exit_code, 1);
-  std::vector<std::string> names = NamesOnConsole(run.console);
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.back(), failing);
-  std::string lines;
-  for (const std::string& name : names) lines += "IN: " + name + "\r\n";
-  EXPECT_EQ(run.console, lines + message);
-  names.pop_back();
-  for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
-}
-
 TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
   {
     TempDir dir;
@@ -200,18 +178,6 @@ TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
     RunResult run = RunQuorjet(dir.path());
     ExpectFailure(dir, run, "x.qb", Failure("00000003", "File access denied"));
   }
-}
-
-TEST(BatchRunTest, AFullDiskEndsTheRun) {
-  if (kWindowsHost) {
-    GTEST_SKIP() << "Windows has no device that fails every write; the run on a small tmpfs (the test "
-                    "full_disk) covers this path there";
-  }
-  TempDir dir;
-  for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
-  fs::create_symlink("/dev/full", dir.path() / "x.qb.js");
-  RunResult run = RunQuorjet(dir.path());
-  ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
 }
 
 TEST(BatchRunTest, AScriptNeverReplacesItsOwnTable) {
@@ -249,6 +215,20 @@ TEST(BatchRunTest, AScriptNeverReplacesItsOwnTable) {
   }
 }
 
+TEST(BatchRunTest, AScriptHardLinkedToAnotherTableLeavesThatTable) {
+  // The script's name gets a new file of its own; the file's other name
+  // keeps its bytes.
+  TempDir dir;
+  dir.Write("a.qb", kSmallTable);
+  dir.Write("b.qb", kRoadTable);
+  fs::create_hard_link(dir.path() / "b.qb", dir.path() / "a.qb.js");
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("a.qb.js"), kSmallScript);
+  EXPECT_EQ(dir.Read("b.qb"), kRoadTable);
+  EXPECT_EQ(dir.Read("b.qb.js"), kRoadScript);
+}
+
 TEST(BatchRunTest, NoStandardInputEndsTheWait) {
   TempDir dir;
   dir.Write("road.qb", kRoadTable);
@@ -277,23 +257,27 @@ TEST(BatchRunTest, AClosedConsoleIsAFailureNotASignal) {
 TEST(FailureMessageTest, NamesTheSpotAndTheFault) {
   struct {
     IoOperation operation;
-    int code;
+    Fault fault;
+    int system_error;
     const char* message;
   } cases[] = {
-      {IoOperation::kOpenForReading, 2, "at 00000002.\nFile not found.\r\n"},
-      {IoOperation::kOpenForReading, 3, "at 00000002.\nInvalid filename.\r\n"},
-      {IoOperation::kCreateForWriting, 4, "at 00000003.\nToo many open files.\r\n"},
-      {IoOperation::kCreateForWriting, 5, "at 00000003.\nFile access denied.\r\n"},
-      {IoOperation::kRead, 100, "at 00000004.\nRead beyond end of file.\r\n"},
-      {IoOperation::kWrite, 101, "at 00000005.\nDisk full.\r\n"},
-      {IoOperation::kClose, 106, "at 00000006.\nInvalid numeric input.\r\n"},
-      {IoOperation::kConsoleWrite, 32, "at 00000007.\nI/O error 32.\r\n"},
-      {IoOperation::kConsoleRead, 1450, "at 00000008.\nI/O error 1450.\r\n"},
+      {IoOperation::kOpenForReading, Fault::kFileNotFound, 2, "at 00000002.\nFile not found.\r\n"},
+      {IoOperation::kOpenForReading, Fault::kInvalidFilename, 36, "at 00000002.\nInvalid filename.\r\n"},
+      {IoOperation::kCreateForWriting, Fault::kTooManyOpenFiles, 24, "at 00000003.\nToo many open files.\r\n"},
+      {IoOperation::kCreateForWriting, Fault::kFileAccessDenied, 0, "at 00000003.\nFile access denied.\r\n"},
+      {IoOperation::kWrite, Fault::kDiskFull, 27, "at 00000005.\nDisk full.\r\n"},
+      // A system error's number never borrows the text of a fault that
+      // happens to share it.
+      {IoOperation::kRead, Fault::kSystemError, 5, "at 00000004.\nI/O error 5.\r\n"},
+      {IoOperation::kClose, Fault::kSystemError, 101, "at 00000006.\nI/O error 101.\r\n"},
+      {IoOperation::kConsoleWrite, Fault::kSystemError, 32, "at 00000007.\nI/O error 32.\r\n"},
+      {IoOperation::kConsoleRead, Fault::kSystemError, 1450, "at 00000008.\nI/O error 1450.\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FailureMessage("quorjet.exe", IoError(c.operation, c.code)),
+    EXPECT_EQ(FailureMessage("quorjet.exe", IoError(c.operation, c.fault, c.system_error)),
               std::string("Exception EInOutError in module quorjet.exe ") + c.message);
   }
+  EXPECT_EQ(OutOfMemoryMessage("quorjet"), "Exception EOutOfMemory in module quorjet at 00000009.\nOut of memory.\r\n");
 }
 
 TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {

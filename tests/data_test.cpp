@@ -59,7 +59,7 @@ TEST(DataTest, BlanksNulCtrlZAndLineEnds) {
 // bytes against the plain one; here each ending falls at every offset of
 // those buffers' edges.
 TEST(DataTest, LineEndsAtEveryOffset) {
-  for (const char* ending : {"\r", "\r\n", " \r\n", ";\r\n", "\r\r\n", "\0\r"}) {
+  for (const std::string& ending : {"\r"s, "\r\n"s, " \r\n"s, ";\r\n"s, "\r\r\n"s, "\0\r"s}) {
     for (std::size_t shift = 0; shift < 70; ++shift) {
       std::string table = "DATA=\r\n" + std::string(shift, 'x');
       for (int i = 0; i < 5; ++i) table += std::string(i, ' ') + "1 23 4" + ending;

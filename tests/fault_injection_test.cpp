@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,15 @@ struct Call {
   std::string console_text;  // what a console write passes on
 };
 
-struct Fault {
+struct Injection {
   IoOperation operation;
   int at;  // the failing call of `operation`, counted from 1
-  int code;
+  Fault fault;
+  int system_error;
   // Every later call of the operation fails too, as a closed console does.
   bool stays_broken = false;
+  // The call runs out of memory instead.
+  bool out_of_memory = false;
 };
 
 // Passes every call on to a MemoryPlatform, records it and fails the one
@@ -38,7 +42,7 @@ struct Fault {
 // disk that fills up in the middle of a write does.
 class FaultPlatform : public Platform {
  public:
-  FaultPlatform(MemoryPlatform::Tables tables, std::optional<Fault> fault)
+  FaultPlatform(MemoryPlatform::Tables tables, std::optional<Injection> fault)
       : memory(std::move(tables)), fault_(fault) {}
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
@@ -67,7 +71,7 @@ class FaultPlatform : public Platform {
   MemoryPlatform memory;
   // Every call made, the failing ones included.
   std::vector<Call> calls;
-  // What the scripts held when the first failure was thrown.
+  // What had reached the scripts' files when the first failure was thrown.
   std::optional<std::map<std::string, std::string>> scripts_at_failure;
 
  private:
@@ -105,6 +109,7 @@ class FaultPlatform : public Platform {
       file_->Close();
       if (script_) platform_.table_.clear();
     }
+    FileIdentity Identity() const override { return file_->Identity(); }
 
    private:
     FaultPlatform& platform_;
@@ -121,11 +126,12 @@ class FaultPlatform : public Platform {
   }
 
   [[noreturn]] void Fail() {
-    if (!scripts_at_failure) scripts_at_failure = memory.scripts;
-    throw IoError(fault_->operation, fault_->code);
+    if (!scripts_at_failure) scripts_at_failure = memory.written;
+    if (fault_->out_of_memory) throw std::bad_alloc();
+    throw IoError(fault_->operation, fault_->fault, fault_->system_error);
   }
 
-  std::optional<Fault> fault_;
+  std::optional<Injection> fault_;
   std::string table_;
   std::map<IoOperation, int> counts_;
 };
@@ -159,17 +165,21 @@ const FaultPlatform& CleanRun() {
   return run;
 }
 
-// Every fault code the message knows by name, and one it reports by number.
-// No fault text ends with a full stop of its own, so each message gets
-// exactly one appended: the rule that keeps a text's own full stop has no
-// failure that reaches it.
+// Every kind of fault, and a system error reported by its number. No fault
+// text ends with a full stop of its own, so each message gets exactly one
+// appended: the rule that keeps a text's own full stop has no failure that
+// reaches it.
 const struct {
-  int code;
+  Fault fault;
+  int system_error;
   const char* text;
 } kFaultTexts[] = {
-    {2, "File not found."},    {3, "Invalid filename."},         {4, "Too many open files."},
-    {5, "File access denied."}, {100, "Read beyond end of file."}, {101, "Disk full."},
-    {106, "Invalid numeric input."}, {32, "I/O error 32."},
+    {Fault::kFileNotFound, 2, "File not found."},
+    {Fault::kInvalidFilename, 0, "Invalid filename."},
+    {Fault::kTooManyOpenFiles, 24, "Too many open files."},
+    {Fault::kFileAccessDenied, 13, "File access denied."},
+    {Fault::kDiskFull, 28, "Disk full."},
+    {Fault::kSystemError, 5, "I/O error 5."},
 };
 
 std::string Message(IoOperation operation, const char* text) {
@@ -177,13 +187,15 @@ std::string Message(IoOperation operation, const char* text) {
          ".\n" + text + "\r\n";
 }
 
+const std::string kOutOfMemory = "Exception EOutOfMemory in module quorjet at 00000009.\nOut of memory.\r\n";
+
 const IoOperation kOperations[] = {
     IoOperation::kSearch, IoOperation::kOpenForReading, IoOperation::kCreateForWriting, IoOperation::kRead,
     IoOperation::kWrite,  IoOperation::kClose,          IoOperation::kConsoleWrite,     IoOperation::kConsoleRead,
 };
 
 // Where in the clean run the fault strikes: the index of its call.
-std::size_t FailingCall(const Fault& fault) {
+std::size_t FailingCall(const Injection& fault) {
   const std::vector<Call>& calls = CleanRun().calls;
   int count = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -210,7 +222,7 @@ int CallsOf(IoOperation operation) {
 // Runs the three tables with `fault` and checks what the run leaves behind
 // against the clean run, up to the failing call. `message` is the console's
 // last text, empty when the console stays broken.
-void ExpectFailedRun(const Fault& fault, const std::string& message) {
+void ExpectFailedRun(const Injection& fault, const std::string& message) {
   const FaultPlatform& clean = CleanRun();
   std::size_t failing = FailingCall(fault);
   ASSERT_LT(failing, clean.calls.size()) << "the clean run has no such call";
@@ -238,35 +250,36 @@ void ExpectFailedRun(const Fault& fault, const std::string& message) {
   ASSERT_TRUE(run.scripts_at_failure.has_value());
   // Nothing reached any script after the failure: bytes the writer held
   // back are lost, not written by some later cleanup.
-  EXPECT_EQ(run.memory.scripts.size(), run.scripts_at_failure->size());
+  EXPECT_EQ(run.memory.written.size(), run.scripts_at_failure->size());
   for (const auto& [script, bytes] : *run.scripts_at_failure) {
-    EXPECT_TRUE(SameBytes(run.memory.scripts[script], bytes)) << script << " against its bytes at the failure";
+    EXPECT_TRUE(SameBytes(run.memory.written[script], bytes)) << script << " against its bytes at the failure";
   }
+  // The scripts finished before the failure are in place; the failing one
+  // never takes its place, whatever part of it was written.
   for (const auto& [table, content] : ThreeTables()) {
     std::string script = table + ".js";
     const std::string& complete = clean.memory.scripts.at(script);
     if (converted[table]) {
       EXPECT_TRUE(SameBytes(run.memory.scripts[script], complete)) << script;
-      EXPECT_EQ(run.memory.closed.count(script), 1u) << script;
-    } else if (table == failing_table && created) {
-      std::string_view left = run.memory.scripts[script];
-      EXPECT_TRUE(SameBytes(left, std::string_view(complete).substr(0, left.size()))) << script << " as a prefix";
-      EXPECT_EQ(run.memory.closed.count(script), 0u) << script;
     } else {
       EXPECT_EQ(run.memory.scripts.count(script), 0u) << script;
+    }
+    if (table == failing_table && created) {
+      std::string_view left = run.memory.written[script];
+      EXPECT_TRUE(SameBytes(left, std::string_view(complete).substr(0, left.size()))) << script << " as a prefix";
     }
   }
 }
 
-std::string Describe(const Fault& fault) {
+std::string Describe(const Injection& fault) {
   return "operation " + std::to_string(static_cast<int>(fault.operation)) + ", call " + std::to_string(fault.at) +
-         ", code " + std::to_string(fault.code) + (fault.stays_broken ? ", stays broken" : "");
+         ", fault " + std::to_string(static_cast<int>(fault.fault)) + (fault.stays_broken ? ", stays broken" : "");
 }
 
 TEST(FaultInjectionTest, TheCleanRunMakesEveryKindOfCall) {
   const FaultPlatform& clean = CleanRun();
   EXPECT_EQ(clean.memory.console, "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n");
-  EXPECT_EQ(clean.memory.closed.size(), 3u);
+  EXPECT_EQ(clean.memory.scripts.size(), 3u);
   for (IoOperation operation : kOperations) EXPECT_GE(CallsOf(operation), 1) << static_cast<int>(operation);
   // The large table makes the failures strike in the middle of a file too.
   int reads_of_b = 0, writes_of_b = 0;
@@ -284,7 +297,7 @@ TEST(FaultInjectionTest, EveryFailingCallEndsTheRunWithItsMessage) {
       for (const auto& fault_text : kFaultTexts) {
         // A failing console write leaves the console usable for the
         // message that follows it.
-        Fault fault{operation, at, fault_text.code};
+        Injection fault{operation, at, fault_text.fault, fault_text.system_error};
         SCOPED_TRACE(Describe(fault));
         ExpectFailedRun(fault, Message(operation, fault_text.text));
         if (HasFailure()) return;
@@ -293,10 +306,22 @@ TEST(FaultInjectionTest, EveryFailingCallEndsTheRunWithItsMessage) {
   }
 }
 
+TEST(FaultInjectionTest, RunningOutOfMemoryEndsTheRunLikeAFailure) {
+  // Memory runs out where a file's lines are read and its script written.
+  for (IoOperation operation : {IoOperation::kRead, IoOperation::kWrite}) {
+    for (int at = 1; at <= CallsOf(operation); ++at) {
+      Injection fault{operation, at, Fault::kSystemError, 0, false, true};
+      SCOPED_TRACE(Describe(fault) + ", out of memory");
+      ExpectFailedRun(fault, kOutOfMemory);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(FaultInjectionTest, AConsoleThatStaysBrokenEndsTheRunSilently) {
   // The message itself fails too: the exit code is all that is left.
   for (int at = 1; at <= CallsOf(IoOperation::kConsoleWrite); ++at) {
-    Fault fault{IoOperation::kConsoleWrite, at, 32, true};
+    Injection fault{IoOperation::kConsoleWrite, at, Fault::kSystemError, 32, true};
     SCOPED_TRACE(Describe(fault));
     ExpectFailedRun(fault, "");
     if (HasFailure()) return;

@@ -2,6 +2,7 @@
 // run on table files in memory.
 #include <gtest/gtest.h>
 
+#include "batch/batch.h"
 #include "header/header.h"
 #include "tests/test_util.h"
 
@@ -135,7 +136,7 @@ TEST(RegistryTest, SplittingStopsPastTwentyNamesAndLaterLinesCountOn) {
 TEST(RegistryTest, FindVariableGivesTheHighestMatchingIndex) {
   ConversionState state;
   state.NVar = 4;
-  state.VarNames = {"\"age\"", "\"age group\"", "", "\"age\""};
+  for (const char* name : {"\"age\"", "\"age group\"", "", "\"age\""}) state.VarNames.Add(name);
   EXPECT_EQ(FindVariable(state, "\"age group\""), 1);
   EXPECT_EQ(FindVariable(state, "\"age\""), 3);
   EXPECT_EQ(FindVariable(state, "x \"age\" y"), 3);
@@ -146,6 +147,19 @@ TEST(RegistryTest, FindVariableGivesTheHighestMatchingIndex) {
   EXPECT_EQ(FindVariable(state, "\"age\""), 0);
   state.NVar = 0;
   EXPECT_EQ(FindVariable(state, "\"age\""), -1);
+}
+
+TEST(RegistryTest, NoFileFindsTheNamesOfTheFileBefore) {
+  // The first file's names are searched, so the second's search starts
+  // from what the first left.
+  const std::string first = Lines({"STUB=\"a\",\"b\";", "HEADING=\"c\";", "DOMAIN(\"c\")=x;", "DATA=1 2;"});
+  const std::string second = Lines({"STUB=\"x\";", "DOMAIN(\"b\")=y;", "DOMAIN(\"x\")=z;", "DATA=1 2;"});
+  const std::string third = Lines({"DOMAIN(\"a\")=w;", "DATA=1 2;"});
+  MemoryPlatform platform({{"1.qb", first}, {"2.qb", second}, {"3.qb", third}});
+  ASSERT_EQ(RunBatch(platform), 0);
+  EXPECT_NE(platform.scripts["1.qb.js"].find("VAR[2].DOMAIN=\"x\";"), std::string::npos);
+  EXPECT_NE(platform.scripts["2.qb.js"].find("\r\nDOMAIN=\"y\";\r\nVAR[0].DOMAIN=\"z\";"), std::string::npos);
+  EXPECT_NE(platform.scripts["3.qb.js"].find("\r\nDOMAIN=\"w\";"), std::string::npos);
 }
 
 TEST(ScalarTest, QuoteValue) {

@@ -30,14 +30,15 @@ class MemorySearch : public DirectorySearch {
 };
 
 // Passes every write on to the platform at once, as a file on disk would
-// hold it: what a failed run leaves behind stays visible.
+// hold it, and puts the script in place at its close.
 class MemoryScript : public File {
  public:
   MemoryScript(MemoryPlatform& platform, std::string name) : platform_(platform), name_(std::move(name)) {}
   // Open for writing only: there is nothing to read.
   std::size_t Read(char*, std::size_t) override { return 0; }
-  void Write(const char* data, std::size_t size) override { platform_.scripts[name_].append(data, size); }
-  void Close() override { platform_.closed.insert(name_); }
+  void Write(const char* data, std::size_t size) override { platform_.written[name_].append(data, size); }
+  void Close() override { platform_.scripts[name_] = platform_.written[name_]; }
+  FileIdentity Identity() const override { return {1, reinterpret_cast<std::uintptr_t>(this)}; }
 
  private:
   MemoryPlatform& platform_;
@@ -56,15 +57,14 @@ std::unique_ptr<DirectorySearch> MemoryPlatform::Search(const std::string&) {
 
 std::unique_ptr<File> MemoryPlatform::OpenForReading(const std::string& name) {
   auto found = index_.find(name);
-  if (found == index_.end()) throw IoError(IoOperation::kOpenForReading, kFileNotFound);
+  if (found == index_.end()) throw IoError(IoOperation::kOpenForReading, Fault::kFileNotFound);
   return std::make_unique<MemoryFile>(tables_[found->second].second);
 }
 
 // Scripts and tables never share a name here, so a script cannot lead to its
 // table.
 std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& name, const File&) {
-  scripts[name].clear();
-  closed.erase(name);
+  written[name].clear();
   return std::make_unique<MemoryScript>(*this, name);
 }
 

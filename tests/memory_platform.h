@@ -4,9 +4,9 @@
 #define QUORJET_TESTS_MEMORY_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +30,7 @@ class MemoryFile : public File {
   void Close() override { closed_ = true; }
   std::string_view MapWhole() override { return mappable_ ? std::string_view(content_) : std::string_view(); }
   void set_mappable(bool mappable) { mappable_ = mappable; }
+  FileIdentity Identity() const override { return {0, reinterpret_cast<std::uintptr_t>(this)}; }
 
   const std::string& written() const { return written_; }
   // The size of each write, in order.
@@ -47,7 +48,8 @@ class MemoryFile : public File {
 };
 
 // Table files and scripts in memory, searched in the order given. A name
-// that is not a table fails to open with kFileNotFound; nothing else fails.
+// that is not a table fails to open with Fault::kFileNotFound; nothing else
+// fails. A script takes its place among the scripts whole, at its close.
 class MemoryPlatform : public Platform {
  public:
   using Tables = std::vector<std::pair<std::string, std::string>>;
@@ -60,10 +62,10 @@ class MemoryPlatform : public Platform {
   void ReadConsoleLine() override {}
   std::string ProgramName() override { return "quorjet"; }
 
-  // Every script's bytes as far as they reached its file, closed or not.
+  // The scripts put in place, by name.
   std::map<std::string, std::string> scripts;
-  // The scripts whose file was closed after its last write.
-  std::set<std::string> closed;
+  // Every script's bytes as far as they reached its file, closed or not.
+  std::map<std::string, std::string> written;
   std::string console;
 
  private:

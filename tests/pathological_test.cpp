@@ -18,14 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSmallTable = "DATA=1 2;\r\n";
-const std::string kSmallScript = kPreamble + Lines({"NVAR=0;", "DATA=[", "1,2;", "];"});
 
 // The memory a run may take for its data, as `ulimit -d 65536` sets it:
 // heap and private mappings, not the table's own pages, which a read-only
 // view of it maps. AddressSanitizer reserves terabytes of shadow memory at
 // the start, which no limit admits: its builds run without one.
-#ifdef QUORJET_SANITIZED
+#if QUORJET_SANITIZED
 constexpr std::size_t kDataLimit = 0;
 #else
 constexpr std::size_t kDataLimit = std::size_t{64} << 20;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "data/data.h"
 #include "header/header.h"
@@ -116,6 +117,23 @@ std::string TempDir::Read(const std::string& name) const {
 
 std::string ProgramName() { return QUORJET_EXE_NAME; }
 
+std::string Failure(const char* spot, const char* text) {
+  return "Exception EInOutError in module " + ProgramName() + " at " + spot + ".\n" + text + ".\r\n";
+}
+
+void ExpectFailure(const TempDir& dir, const RunResult& run, const std::string& failing,
+                   const std::string& message) {
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> names = NamesOnConsole(run.console);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), failing);
+  std::string lines;
+  for (const std::string& name : names) lines += "IN: " + name + "\r\n";
+  EXPECT_EQ(run.console, lines + message);
+  names.pop_back();
+  for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
+}
+
 #ifdef _WIN32
 const bool kWindowsHost = true;
 
@@ -213,7 +231,7 @@ void MarkHidden(const std::filesystem::path&) {
   // A name that begins with a dot is all that hides a file here.
 }
 
-RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options) {
+StartedRun::StartedRun(const std::filesystem::path& folder, const RunOptions& options) : options_(options) {
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -229,43 +247,55 @@ RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& opti
 
   // A program that ends before it reads its input must not kill the tests.
   signal(SIGPIPE, SIG_IGN);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_ = fork();
+  if (pid_ == 0) {
     signal(SIGPIPE, SIG_DFL);
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (options.no_input) close(STDIN_FILENO);
     if (options.no_console) close(STDOUT_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(127);
     if (options.data_limit > 0) {
       rlimit limit{options.data_limit, options.data_limit};
       if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(126);
     }
-    if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
+    if (options.prepare) options.prepare();
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
-  if (options.close_console) close(out_pipe[0]);
+  input_ = in_pipe[1];
+  console_ = out_pipe[0];
+}
+
+RunResult StartedRun::Finish() {
+  if (options_.delay.count() > 0) std::this_thread::sleep_for(options_.delay);
+  if (options_.close_console) close(console_);
   // The input is small enough for the pipe's own buffer.
-  const std::string& input = options.input;
-  if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) ADD_FAILURE() << "write to pipe";
-  if (!options.keep_input_open) close(in_pipe[1]);
+  const std::string& input = options_.input;
+  if (!input.empty() && write(input_, input.data(), input.size()) < 0) ADD_FAILURE() << "write to pipe";
+  if (!options_.keep_input_open) close(input_);
 
   RunResult result{-1, {}};
-  if (!options.close_console) {
+  if (!options_.close_console) {
     char buffer[65536];
     ssize_t got;
-    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) result.console.append(buffer, got);
-    close(out_pipe[0]);
+    while ((got = read(console_, buffer, sizeof buffer)) > 0) result.console.append(buffer, got);
+    close(console_);
   }
   int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  wait4(pid_, &status, 0, &usage);
   result.peak_kib = usage.ru_maxrss;
-  if (options.keep_input_open) close(in_pipe[1]);
+  if (options_.keep_input_open) close(input_);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options) {
+  return StartedRun(folder, options).Finish();
 }
 #endif
 

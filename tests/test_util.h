@@ -5,10 +5,16 @@
 #define QUORJET_TESTS_TEST_UTIL_H_
 
 #include <cstddef>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 #include "header/conversion_state.h"
 #include "platform/platform.h"
@@ -23,6 +29,10 @@ inline const std::string kPreamble =
     "function QBVAR(n,v,c,d,e) {this.NAME=n; this.VALUES=v; this.CODES=c; this.DOMAIN=d; this.ELIMINATION=e; } \r\n"
     "for (i=0;i<10;i++) { VAR[i] = new QBVAR('','','','',''); } \r\n"
     "/***************************************************************/ \r\n";
+
+// A small table and its script.
+inline const std::string kSmallTable = "DATA=1 2;\r\n";
+inline const std::string kSmallScript = kPreamble + "NVAR=0;\r\nDATA=[\r\n1,2;\r\n];\r\n";
 
 // The script statements that the header and data translation write for
 // `table` (everything after the preamble), with one-byte and odd-sized
@@ -75,6 +85,13 @@ struct RunOptions {
   // Bytes of data memory (heap and private mappings) the program may take,
   // as `ulimit -d` sets it; 0 for no limit. POSIX only.
   std::size_t data_limit = 0;
+#ifndef _WIN32
+  // Runs in the started process just before the program replaces it: its
+  // limits, the modes of its standard streams, the user it runs as.
+  std::function<void()> prepare{};
+  // How long to wait before the input is written and the console read.
+  std::chrono::milliseconds delay{0};
+#endif
 };
 
 // Whether the tests run on Windows, where some failures cannot be had.
@@ -98,8 +115,33 @@ std::string ProgramName();
 // Gives `file` the system's hidden mark, where it has one.
 void MarkHidden(const std::filesystem::path& file);
 
+// The failure message of the built program for the `spot` and fault text.
+std::string Failure(const char* spot, const char* text);
+
+// Checks the console of a failed run: the "IN: " lines, then `message`; the
+// failing file named last; every file named before it converted completely
+// to kSmallScript.
+void ExpectFailure(const TempDir& dir, const RunResult& run, const std::string& failing, const std::string& message);
+
 // Runs the built quorjet in `folder`.
 RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options = {});
+
+#ifndef _WIN32
+// A run of the built quorjet that goes on while the test does something
+// else; Finish waits for its end.
+class StartedRun {
+ public:
+  StartedRun(const std::filesystem::path& folder, const RunOptions& options);
+  pid_t pid() const { return pid_; }
+  RunResult Finish();
+
+ private:
+  RunOptions options_;
+  pid_t pid_;
+  int input_;
+  int console_;
+};
+#endif
 
 }  // namespace quorjet
 

@@ -59,25 +59,29 @@ TEST(Win32NamesTest, ExactPathsBeginWithTheLongPathPrefix) {
   for (const auto& c : cases) EXPECT_EQ(ExactPath(c.directory, L"nul.qb"), c.path);
 }
 
-TEST(Win32FaultCodeTest, SameFailureSameMessageOnEverySystem) {
+TEST(Win32FaultTest, SameFailureSameMessageOnEverySystem) {
   const struct {
     unsigned long system_error;
-    int fault_code;
+    Fault fault;
   } cases[] = {
-      {ERROR_FILE_NOT_FOUND, kFileNotFound},
-      {ERROR_PATH_NOT_FOUND, kInvalidFilename},
-      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles},
-      {ERROR_ACCESS_DENIED, kFileAccessDenied},
-      {ERROR_DISK_FULL, kDiskFull},
-      {ERROR_HANDLE_DISK_FULL, kDiskFull},
-      {ERROR_INVALID_NAME, kInvalidFilename},
-      {ERROR_BAD_PATHNAME, kInvalidFilename},
-      {ERROR_FILENAME_EXCED_RANGE, kInvalidFilename},
-      {ERROR_SHARING_VIOLATION, 32},
-      {ERROR_LOCK_VIOLATION, 33},
-      {ERROR_NO_SYSTEM_RESOURCES, 1450},
+      {ERROR_FILE_NOT_FOUND, Fault::kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, Fault::kInvalidFilename},
+      {ERROR_TOO_MANY_OPEN_FILES, Fault::kTooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, Fault::kFileAccessDenied},
+      {ERROR_DISK_FULL, Fault::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, Fault::kDiskFull},
+      {ERROR_INVALID_NAME, Fault::kInvalidFilename},
+      {ERROR_BAD_PATHNAME, Fault::kInvalidFilename},
+      {ERROR_FILENAME_EXCED_RANGE, Fault::kInvalidFilename},
+      {ERROR_SHARING_VIOLATION, Fault::kSystemError},
+      {ERROR_LOCK_VIOLATION, Fault::kSystemError},
+      {ERROR_NO_SYSTEM_RESOURCES, Fault::kSystemError},
+      // Codes that share a number with a fault text of the run-time
+      // library are no such fault here.
+      {ERROR_TOO_MANY_SEMAPHORES, Fault::kSystemError},
+      {ERROR_SEM_USER_LIMIT, Fault::kSystemError},
   };
-  for (const auto& c : cases) EXPECT_EQ(FaultCode(c.system_error), c.fault_code) << c.system_error;
+  for (const auto& c : cases) EXPECT_EQ(FaultOf(c.system_error), c.fault) << c.system_error;
 }
 
 TEST(Win32ConsoleTest, AFileOrPipeIsNoConsole) {

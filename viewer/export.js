@@ -1,41 +1,84 @@
-// The table on show as text (CSV, or tab-separated for the clipboard) and
-// as one whole HTML table for printing, in the layout on show.
+// The table on show as text (CSV, or tab-separated for the clipboard), in
+// the layout on show or one row per cell, and as HTML for printing.
 'use strict';
 
-// Every line of the table as its cells' texts: a line of headings for each
-// column variable, named in the last column of the row headings, then the
-// row variables' names, then a line for each row with all its headings.
-function linesOf(layout) {
+// In a browser these come from the scripts loaded before this one.
+const exported = typeof module === 'object'
+  ? { ...require('./layout.js'), ...require('./numbers.js') }
+  : { labelOf, layoutOf, isNumberText };
+const labelAt = exported.labelOf;
+
+// The heading of the value column where no variable heads the columns.
+const VALUE_HEADING = 'Value';
+
+// Every line of the table in `layout` as its cells' texts: a line of
+// headings for each column variable, named in the last column of the row
+// headings, then the row variables' names, then a line for each row with
+// all its headings. Every column is headed.
+function* linesOf(layout) {
   const { rows, columns, corner, table } = layout;
-  const lines = [];
-  columns.variables.forEach((variable, level) => {
+  for (const [level, variable] of columns.variables.entries()) {
     const line = new Array(corner + columns.count).fill('');
     line[corner - 1] = variable.name;
-    for (let c = 0; c < columns.count; c++) line[corner + c] = labelOf(columns, level, c);
-    lines.push(line);
-  });
+    for (let c = 0; c < columns.count; c++) line[corner + c] = labelAt(columns, level, c);
+    yield line;
+  }
   if (rows.variables.length > 0) {
-    lines.push([...rows.variables.map((v) => v.name), ...new Array(columns.count).fill('')]);
+    const rest = new Array(columns.count).fill('');
+    if (columns.variables.length === 0) rest[0] = VALUE_HEADING;
+    yield [...rows.variables.map((v) => v.name), ...rest];
   }
   for (let r = 0; r < rows.count; r++) {
-    const headings = rows.variables.length ? rows.variables.map((_, level) => labelOf(rows, level, r)) : [''];
-    lines.push([...headings, ...table.cells.slice(r * columns.count, (r + 1) * columns.count)]);
+    const line = rows.variables.length ? rows.variables.map((_, level) => labelAt(rows, level, r)) : [''];
+    for (let c = 0; c < columns.count; c++) line.push(table.cell(r * columns.count + c));
+    yield line;
   }
-  return lines;
 }
 
-// Comma-separated values, lines ended by CR LF; a field with a comma, a
-// quote or a line break goes in quotes, its quotes doubled.
-function csvOf(layout) {
-  const field = (text) => (/[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
-  return linesOf(layout).map((line) => `${line.map(field).join(',')}\r\n`).join('');
+// One line per cell: a column for each variable, then the value; the
+// shape every tool reads, whatever the number of cells.
+function* cellLinesOf(table) {
+  yield [...table.variables.map((v) => v.name), VALUE_HEADING];
+  const all = exported.layoutOf(table, table.variables.length);
+  for (let k = 0; k < all.rows.count; k++) {
+    yield [...table.variables.map((_, level) => labelAt(all.rows, level, k)), table.cell(k)];
+  }
+}
+
+// A text that a spreadsheet would take for a formula (=, +, -, @, a tab or
+// a CR first) is made inert by a leading apostrophe; numbers stay numbers.
+function inert(text) {
+  return /^[=+\-@\t\r]/.test(text) && !exported.isNumberText(text) ? `'${text}` : text;
+}
+
+function csvField(text) {
+  const safe = inert(text);
+  return /[",\r\n]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
+}
+
+// The texts of a CSV file (UTF-8 with a byte-order mark, so that
+// spreadsheets read it as UTF-8; CR LF lines), in pieces of about a
+// megabyte, for a Blob.
+function csvPartsOf(lines) {
+  const parts = ['\ufeff'];
+  let piece = '';
+  for (const line of lines) {
+    piece += `${line.map(csvField).join(',')}\r\n`;
+    if (piece.length > 1 << 20) {
+      parts.push(piece);
+      piece = '';
+    }
+  }
+  parts.push(piece);
+  return parts;
 }
 
 // Tab-separated lines, as spreadsheets take them from the clipboard; tabs
 // and line breaks inside a text become spaces.
-function tabbedOf(layout) {
-  const field = (text) => text.replace(/[\t\r\n]/g, ' ');
-  return linesOf(layout).map((line) => line.map(field).join('\t')).join('\n');
+function tabbedOf(lines) {
+  const out = [];
+  for (const line of lines) out.push(line.map((text) => inert(text).replace(/[\t\r\n]/g, ' ')).join('\t'));
+  return out.join('\n');
 }
 
 function escapeHtml(text) {
@@ -45,39 +88,65 @@ function escapeHtml(text) {
 // Browsers let a cell span at most 1000 columns; a value over more columns
 // is named again in each part.
 const MAX_COLSPAN = 1000;
+// The characters that fit across a printed page at the print's font size.
+const PAGE_CHARACTERS = 120;
 
-// The whole table as one HTML table, its headings in a <thead> that each
-// printed page repeats. Every row names all its headings, as a page may
-// start anywhere in a group of rows.
-function printHtmlOf(layout, captionText) {
+// The data columns that fit across a page beside the row headings.
+function columnsPerPage(widths) {
+  const labels = widths.labels.reduce((n, w) => n + w + 2, 0);
+  return Math.max(1, Math.floor((PAGE_CHARACTERS - Math.min(labels, PAGE_CHARACTERS / 2)) / (widths.data + 2)));
+}
+
+// Columns [first, end) of the table as one HTML table, its headings in a
+// <thead> that each printed page repeats. Every row names all its
+// headings, as a page may start anywhere in a group of rows.
+function printBlockOf(layout, first, end) {
   const { rows, columns, corner, table } = layout;
-  const parts = [`<table><caption>${escapeHtml(captionText)}</caption><thead>`];
+  const parts = ['<table><thead>'];
   columns.variables.forEach((variable, level) => {
     parts.push(`<tr><th scope="row" colspan="${corner}" class="variable">${escapeHtml(variable.name)}</th>`);
-    for (let c = 0; c < columns.count;) {
-      const end = Math.min((Math.floor(c / columns.spans[level]) + 1) * columns.spans[level], c + MAX_COLSPAN);
-      parts.push(`<th scope="col" colspan="${end - c}">${escapeHtml(labelOf(columns, level, c))}</th>`);
-      c = end;
+    for (let c = first; c < end;) {
+      const next = Math.min((Math.floor(c / columns.spans[level]) + 1) * columns.spans[level], c + MAX_COLSPAN, end);
+      parts.push(`<th scope="col" colspan="${next - c}">${escapeHtml(labelAt(columns, level, c))}</th>`);
+      c = next;
     }
     parts.push('</tr>');
   });
   if (rows.variables.length > 0) {
     parts.push('<tr>', ...rows.variables.map((v) => `<th scope="col" class="variable">${escapeHtml(v.name)}</th>`));
-    for (let c = 0; c < columns.count; c += MAX_COLSPAN) {
-      parts.push(`<td colspan="${Math.min(MAX_COLSPAN, columns.count - c)}"></td>`);
-    }
+    if (columns.variables.length === 0) parts.push(`<th scope="col" class="variable">${VALUE_HEADING}</th>`);
+    else parts.push(`<td colspan="${Math.min(MAX_COLSPAN, end - first)}"></td>`);
     parts.push('</tr>');
   }
   parts.push('</thead><tbody>');
   for (let r = 0; r < rows.count; r++) {
     parts.push('<tr>');
     if (rows.variables.length === 0) parts.push('<td></td>');
-    rows.variables.forEach((_, level) => parts.push(`<th scope="row">${escapeHtml(labelOf(rows, level, r))}</th>`));
-    for (let c = 0; c < columns.count; c++) {
-      parts.push(`<td class="number">${escapeHtml(table.cells[r * columns.count + c])}</td>`);
+    rows.variables.forEach((_, level) => parts.push(`<th scope="row">${escapeHtml(labelAt(rows, level, r))}</th>`));
+    for (let c = first; c < end; c++) {
+      parts.push(`<td class="number">${escapeHtml(table.cell(r * columns.count + c))}</td>`);
     }
     parts.push('</tr>');
   }
   parts.push('</tbody></table>');
   return parts.join('');
+}
+
+// The whole table for printing: its caption (title, then units and last
+// update), the table in blocks of as many columns as fit across a page,
+// each block with its row headings, then the notes. `caption` and `notes`
+// are lists of texts.
+function printHtmlOf(layout, widths, caption, notes) {
+  const perPage = columnsPerPage(widths);
+  const [title, ...facts] = caption;
+  const parts = [`<h2>${escapeHtml(title)}</h2>`, ...facts.map((fact) => `<p>${escapeHtml(fact)}</p>`)];
+  for (let c = 0; c < layout.columns.count; c += perPage) {
+    parts.push(printBlockOf(layout, c, Math.min(c + perPage, layout.columns.count)));
+  }
+  parts.push(...notes.map((note) => `<p class="note">${escapeHtml(note)}</p>`));
+  return parts.join('');
+}
+
+if (typeof module === 'object') {
+  module.exports = { linesOf, cellLinesOf, csvPartsOf, tabbedOf, printHtmlOf, columnsPerPage, inert };
 }

@@ -1,35 +1,8 @@
-// Lays a table out and draws it in a scrolling window: the first variables'
-// values head the rows, the others' values head the columns, nested when
-// there are several. Only the rows and columns in sight are in the page, so
-// that a table of any size draws at once; the headings of that window are
-// drawn with it, so they stay in sight while the table scrolls.
+// Draws a table in a scrolling window (the layout is layout.js's). Only
+// the rows and columns in sight are in the page, so that a table of any
+// size draws at once; the headings of that window are drawn with it, so
+// they stay in sight while the table scrolls.
 'use strict';
-
-function countOf(variables) {
-  return variables.reduce((n, v) => n * v.values.length, 1);
-}
-
-// The rows and columns of `table` ({variables: [{name, values}], cells})
-// with its first `stubCount` variables as rows. The cells run row by row:
-// the last variable changes fastest, the first slowest. spans[level] is
-// the number of rows (or columns) under one value of that variable.
-function layoutOf(table, stubCount) {
-  const side = (variables) => ({
-    variables,
-    count: countOf(variables),
-    spans: variables.map((_, level) => countOf(variables.slice(level + 1))),
-  });
-  const rows = side(table.variables.slice(0, stubCount));
-  const columns = side(table.variables.slice(stubCount));
-  // Without row variables a column still holds the heading variables' names.
-  return { table, rows, columns, corner: Math.max(rows.variables.length, 1) };
-}
-
-// The value of the variable at `level` that heads row or column `index`.
-function labelOf(side, level, index) {
-  const { values } = side.variables[level];
-  return values[Math.floor(index / side.spans[level]) % values.length];
-}
 
 function cellOf(tag, text, attributes = {}) {
   const cell = document.createElement(tag);
@@ -41,73 +14,69 @@ function cellOf(tag, text, attributes = {}) {
   return cell;
 }
 
-// A heading whose text may be cut to the column's width keeps it whole in
-// its tooltip.
+// A heading whose text may be cut to its column's width keeps it whole in
+// its tooltip, and shows it whole when it has the focus.
 function headingOf(text, attributes) {
-  return cellOf('th', text, { ...attributes, title: text });
+  return cellOf('th', text, { ...attributes, title: text, tabindex: 0 });
 }
 
-// Widths in characters: of each row variable's column, and of every data
-// column. Long texts are cut rather than widen the table without end.
-function widthsOf(layout) {
-  const fit = (texts, least) => Math.min(24, texts.reduce((n, t) => Math.max(n, t.length), least));
-  const labels = layout.rows.variables.map((v) => fit([v.name, ...v.values], 3));
-  const columns = layout.columns.variables;
-  const innermost = columns.length ? columns[columns.length - 1].values : [];
-  let data = fit(innermost, 4);
-  for (const cell of layout.table.cells) if (cell.length > data) data = Math.min(16, cell.length);
-  return { labels: labels.length ? labels : [fit(columns.map((v) => v.name), 3)], data };
+// A variable's name, with the mark of its note where it has one.
+function variableHeadingOf(variable, attributes) {
+  const cell = cellOf('th', variable.name, { ...attributes, class: 'variable' });
+  if (variable.mark) {
+    const link = document.createElement('a');
+    link.href = `#variable-note-${variable.mark}`;
+    link.className = 'mark';
+    link.textContent = `[${variable.mark}]`;
+    link.setAttribute('aria-label', `note ${variable.mark}`);
+    cell.append(' ', link);
+  }
+  return cell;
 }
 
 const MAX_ROWS_DRAWN = 200;
 const MAX_COLUMNS_DRAWN = 100;
+// The row headings together take at most this share of the box's width.
+const LABELS_SHARE = 40;
+// How much wider than digits a bold heading's letters are.
+const BOLD_WIDTH = 1.2;
+// The cells whose widths the data columns are measured on.
+const WIDTH_SAMPLE = 2000;
 
-// Browsers lay out nothing longer than some 17 million pixels: a longer
-// table scrolls through its rows (or columns) faster than one row a row's
+// Browsers lay out nothing longer than some 17 million pixels, and Firefox
+// misplaces sticky content far short of that: a table longer than this
+// scrolls through its rows (or columns) faster than one row a row's
 // height.
-const MAX_CANVAS = 10000000;
-
-// The first row (or column) in sight and how many to draw, for `count` of
-// them `step` pixels apart, one each `scrollStep` pixels of scrolling,
-// scrolled by `scroll`, in `room` pixels, in a canvas of `extent` pixels. One more is drawn than fits whole, to fill
-// the room, except at the end: the window must never be longer than the
-// canvas left below it, or it would be pushed up and its headings with it.
-function spanInSight(count, scroll, room, step, scrollStep, extent, most) {
-  const whole = Math.max(1, Math.floor(room / step));
-  let first = Math.min(Math.round(scroll / scrollStep), Math.max(0, count - whole));
-  let drawn = Math.min(whole + 1, count - first, most);
-  if (scroll + drawn * step > extent) {
-    first = Math.max(0, count - whole);
-    drawn = Math.min(count - first, most);
-  }
-  return [first, drawn];
-}
+const MAX_CANVAS = 4000000;
 
 // The table on show, drawn into a scrolling box. `element` is that box;
 // `draw()` draws the window that the box's scroll position shows, and is
 // called again on every scroll and resize.
 class TableView {
-  constructor(table, stubCount, captionText) {
+  constructor(table, stubCount) {
     this.layout = layoutOf(table, stubCount);
-    this.captionText = captionText;
-    this.widths = widthsOf(this.layout);
+    const sample = Array.from({ length: Math.min(table.count, WIDTH_SAMPLE) }, (_, k) => table.cell(k));
+    this.widths = widthsOf(this.layout, sample);
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
     this.element = document.createElement('div');
     this.element.className = 'viewport';
     this.element.tabIndex = 0;
     this.element.setAttribute('role', 'region');
-    this.element.setAttribute('aria-label', `${captionText}: scroll to see all rows and columns`);
+    this.element.setAttribute('aria-label', `${table.title}: scroll to see all rows and columns`);
     this.canvas = document.createElement('div');
     this.canvas.className = 'canvas';
     this.grid = document.createElement('table');
+    this.grid.setAttribute('aria-labelledby', 'table-title');
     this.grid.setAttribute('aria-rowcount', this.headRowCount() + this.layout.rows.count);
     this.grid.setAttribute('aria-colcount', this.layout.corner + this.layout.columns.count);
     this.canvas.append(this.grid);
     this.element.append(this.canvas);
-    this.pending = false;
-    this.element.addEventListener('scroll', () => this.schedule());
-    this.resizing = new ResizeObserver(() => this.schedule());
+    // What the next frame draws: nothing, the window (after a scroll), or
+    // everything with new measures (after a resize).
+    this.pending = null;
+    this.element.addEventListener('scroll', () => this.schedule('window'));
+    this.resizing = new ResizeObserver(() => this.schedule('all'));
     this.resizing.observe(this.element);
   }
 
@@ -115,17 +84,26 @@ class TableView {
     return this.layout.columns.variables.length + (this.layout.rows.variables.length ? 1 : 0);
   }
 
-  schedule() {
-    if (this.pending) return;
-    this.pending = true;
+  schedule(what) {
+    if (this.pending) {
+      if (what === 'all') this.pending = 'all';
+      return;
+    }
+    this.pending = what;
     requestAnimationFrame(() => {
-      this.pending = false;
-      if (this.element.isConnected) this.draw();
+      const all = this.pending === 'all';
+      this.pending = null;
+      // A box that is not laid out (the page printed, say) has nothing to
+      // measure: it is drawn again when it comes back.
+      if (!this.element.isConnected || this.element.getClientRects().length === 0) return;
+      if (all) this.draw();
+      else this.drawWindow();
     });
   }
 
   // Draws the window at the scroll position, measures what it drew and,
-  // when the guesses were off, draws it once more with the measures.
+  // when the guesses were off, draws it once more with the measures. A
+  // scroll redraws the window only: the measures stay as they are.
   draw() {
     this.size();
     this.drawWindow();
@@ -148,21 +126,27 @@ class TableView {
     const grid = this.grid;
     grid.dataset.firstRow = firstRow;
     grid.dataset.firstColumn = firstColumn;
-    const caption = document.createElement('caption');
-    caption.id = 'table-title';
-    caption.textContent = this.captionText;
-    grid.replaceChildren(caption, this.columnsOf(columnCount), this.headOf(), this.bodyOf());
+    grid.replaceChildren(this.columnsOf(columnCount), this.headOf(), this.bodyOf());
   }
 
+  // The columns' widths: the row headings' as their texts, but together no
+  // more than LABELS_SHARE percent of the box, the data columns' as their
+  // numbers; the table as wide as its columns.
   columnsOf(columnCount) {
     const group = document.createElement('colgroup');
-    const col = (chars) => {
+    const share = LABELS_SHARE / this.widths.labels.length;
+    // Headings are bold, and bold letters are wider than a digit (1ch).
+    const room = (chars) => `calc(${Math.ceil(chars * BOLD_WIDTH)}ch + 1rem + 2px)`;
+    const widths = [
+      ...this.widths.labels.map((chars) => `min(${room(chars)}, ${share}cqw)`),
+      ...new Array(columnCount).fill(room(this.widths.data)),
+    ];
+    for (const width of widths) {
       const element = document.createElement('col');
-      element.style.width = `calc(${chars}ch + 1rem)`;
-      return element;
-    };
-    for (const chars of this.widths.labels) group.append(col(chars));
-    for (let c = 0; c < columnCount; c++) group.append(col(this.widths.data));
+      element.style.width = width;
+      group.append(element);
+    }
+    this.grid.style.width = `calc(${widths.join(' + ')})`;
     return group;
   }
 
@@ -177,7 +161,7 @@ class TableView {
     columns.variables.forEach((variable, level) => {
       const tr = document.createElement('tr');
       tr.setAttribute('aria-rowindex', rowIndex++);
-      tr.append(cellOf('th', variable.name, { scope: 'row', colspan: corner, class: 'variable' }));
+      tr.append(variableHeadingOf(variable, { scope: 'row', colspan: corner }));
       const span = columns.spans[level];
       for (let c = firstColumn; c < firstColumn + columnCount;) {
         const end = Math.min((Math.floor(c / span) + 1) * span, firstColumn + columnCount);
@@ -189,7 +173,7 @@ class TableView {
     if (rows.variables.length > 0) {
       const tr = document.createElement('tr');
       tr.setAttribute('aria-rowindex', rowIndex);
-      for (const variable of rows.variables) tr.append(headingOf(variable.name, { scope: 'col', class: 'variable' }));
+      for (const variable of rows.variables) tr.append(variableHeadingOf(variable, { scope: 'col' }));
       tr.append(cellOf('td', '', { colspan: columnCount }));
       head.append(tr);
     }
@@ -213,7 +197,7 @@ class TableView {
         tr.append(headingOf(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        tr.append(cellOf('td', table.cells[r * columns.count + c], { class: 'number', 'aria-colindex': corner + c + 1 }));
+        tr.append(cellOf('td', table.cell(r * columns.count + c), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
       body.append(tr);
     }
@@ -246,7 +230,13 @@ class TableView {
     const { head, labels } = this.metrics;
     const steps = this.scrollSteps();
     this.canvas.style.height = `${Math.ceil(head + steps.row * this.layout.rows.count) + 1}px`;
-    this.canvas.style.width = `${Math.ceil(labels + steps.column * this.layout.columns.count) + 1}px`;
+    // Never narrower than the window drawn, which would push it aside.
+    const width = Math.max(Math.ceil(labels + steps.column * this.layout.columns.count) + 1, this.grid.offsetWidth);
+    this.canvas.style.width = `${width}px`;
+    // The box as wide as the canvas and its own scroll bar and borders
+    // (CSS caps it at the page's width): some browsers leave the scroll
+    // bar out of a box sized to its content, which then scrolls sideways.
+    this.element.style.width = `${width + this.element.offsetWidth - this.element.clientWidth}px`;
   }
 
   // The pixels of scrolling from one row, and one column, to the next.

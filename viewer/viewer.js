@@ -2,117 +2,155 @@
 // picked or converted in the page, checks what it declares and shows it.
 'use strict';
 
-// Table files, and so their scripts, are single-byte text.
-const SCRIPT_ENCODING = 'windows-1252';
-// A converted table's script ends at once; one still running after this
-// long never will.
-const SCRIPT_TIME_LIMIT_MS = 5000;
-
 const page = {
   status: document.getElementById('status'),
+  cancel: document.getElementById('cancel'),
   message: document.getElementById('message'),
   layout: document.getElementById('layout'),
   stub: document.getElementById('stub'),
   csv: document.getElementById('csv'),
+  cellsCsv: document.getElementById('cells-csv'),
   copy: document.getElementById('copy'),
   print: document.getElementById('print'),
   output: document.getElementById('output'),
   printTable: document.getElementById('print-table'),
 };
-// The table on show ({table, name, source, stubCount, view}), and a count
-// of loads so that a slow load shows nothing once a newer one has started.
+// The table on show ({table, source, stubCount, view}), and a count of
+// loads so that a slow load shows nothing once a newer one has started.
 let shown = null;
 let loads = 0;
 
-// The sandbox's report of an error, in plain words: what went wrong, on
-// which line of the script.
-function failureText({ message, line }) {
-  const match = /^(?:Uncaught )?(\w*Error): (.*)$/.exec(message);
-  const [kind, detail] = match ? [match[1], match[2]] : ['', message];
-  const where = line ? ` on line ${line}` : '';
-  return kind === 'SyntaxError'
-    ? `The script is not valid JavaScript${where} (${detail}).`
-    : `The script stopped with an error${where}: ${detail}.`;
+// What went wrong with a script, in the reader's words; `stopsAt` is the
+// line where a page that loads the script stops, 0 when it would not.
+class ScriptError extends Error {
+  constructor(message, stopsAt = 0) {
+    super(message);
+    this.stopsAt = stopsAt;
+  }
 }
 
-// Runs `text` in a fresh sandboxed frame. Resolves with the script's
-// declarations; rejects when the script stops with an error or runs
-// longer than SCRIPT_TIME_LIMIT_MS, and then removes the frame.
-function runInSandbox(text) {
+// A script's declarations run in well under a second; one still running
+// after this long (ten seconds, and ten more for each megabyte of them) is
+// taken for one that never ends.
+function timeLimitMs(text) {
+  return 10000 + text.length / 100;
+}
+
+// The line `line` (from 1) of `text`, cut to a readable length.
+function lineText(text, line) {
+  const found = text.split('\n')[line - 1];
+  if (found === undefined) return '';
+  const clean = found.replace(/\r$/, '');
+  return clean.length > 120 ? `${clean.slice(0, 120)}…` : clean;
+}
+
+// The sandbox's report of an error in the declarations `text`.
+function failureError({ message, line, syntax }, text) {
+  const shownLine = line ? lineText(text, line) : '';
+  const quoted = shownLine ? ` It reads: ${shownLine}` : '';
+  if (syntax) {
+    return new ScriptError(line
+      ? `Line ${line} of the script is not valid JavaScript, so a page that loads the script stops there.${quoted}`
+      : 'The script is not valid JavaScript, so a page that loads it stops.', line || 1);
+  }
+  const detail = message.replace(/^Uncaught /, '');
+  return new ScriptError(line
+    ? `The script stops with an error on line ${line} (${detail}).${quoted}`
+    : `The script stops with an error (${detail}).`, line || 1);
+}
+
+// Runs the declarations `text` in a fresh sandboxed frame. Resolves with
+// them; rejects with a ScriptError when they stop with an error or do not
+// finish in time, or when `signal` is aborted; the frame goes either way.
+function runInSandbox(text, signal) {
   return new Promise((resolve, reject) => {
     const frame = document.createElement('iframe');
     frame.setAttribute('sandbox', 'allow-scripts');
     frame.hidden = true;
+    const limit = timeLimitMs(text);
     let timer = 0;
     function end() {
       clearTimeout(timer);
       window.removeEventListener('message', onMessage);
+      signal.removeEventListener('abort', onAbort);
       frame.remove();
     }
-    function onMessage(event) {
-      if (event.source !== frame.contentWindow) return;
+    function onAbort() {
       end();
-      if (event.data.failure) reject(new Error(failureText(event.data.failure)));
-      else resolve(event.data.declared);
+      reject(new ScriptError('Opening the script was cancelled.'));
+    }
+    function onMessage(event) {
+      if (event.source !== frame.contentWindow || !event.data || typeof event.data !== 'object') return;
+      if (event.data.ready) {
+        timer = setTimeout(() => {
+          end();
+          reject(new ScriptError(`The script was stopped after ${Math.round(limit / 1000)} seconds: its declarations `
+            + 'had not finished, and a converted table\'s declarations take well under a second. It may run for ever.'));
+        }, limit);
+        frame.contentWindow.postMessage({ id: 1, text }, '*');
+        return;
+      }
+      if (event.data.id !== 1) return;
+      end();
+      if (event.data.failure) reject(failureError(event.data.failure, text));
+      else if (event.data.declared) resolve(event.data.declared);
+      else reject(new ScriptError('The script\'s declarations could not be read.'));
+    }
+    if (signal.aborted) {
+      reject(new ScriptError('Opening the script was cancelled.'));
+      return;
     }
     window.addEventListener('message', onMessage);
-    // The frame listens for the script once it has loaded.
-    frame.addEventListener('load', () => {
-      timer = setTimeout(() => {
-        end();
-        reject(new Error(`The script was stopped: it had not finished after ${SCRIPT_TIME_LIMIT_MS / 1000} seconds, `
-          + 'and a converted table\'s script finishes at once.'));
-      }, SCRIPT_TIME_LIMIT_MS);
-      frame.contentWindow.postMessage(text, '*');
-    }, { once: true });
+    signal.addEventListener('abort', onAbort);
     frame.src = 'sandbox.html';
     document.body.append(frame);
   });
 }
 
-function describe(value) {
-  return value === undefined || value === null ? 'not declared' : JSON.stringify(value).slice(0, 60);
+// The script `bytes` read apart (prepareScript) in a Worker of the page,
+// or here where the browser gives the page none (a page opened from a
+// folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// They go as the view they are, which need not span its whole buffer (the
+// converter's script does not).
+function prepareApart(bytes) {
+  let worker;
+  try {
+    worker = new Worker('data-worker.js');
+  } catch {
+    return Promise.resolve({ prepared: prepareScript(bytes), bytes });
+  }
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      if (data.error) reject(new ScriptError(`The script is not a converted table's script: ${data.error}.`));
+      else resolve({ prepared: data.prepared, bytes: data.bytes });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(new ScriptError('The page could not read the script apart (its Worker did not start).'));
+    };
+    worker.postMessage({ bytes }, [bytes.buffer]);
+  });
 }
 
-// The decimals to show: DECIMALS, when the script declares a whole number
-// there; -1 for numbers as they come.
-function decimalsOf(globals) {
-  const value = globals.DECIMALS;
-  return /^\d{1,2}$/.test(String(value)) ? Number(value) : -1;
-}
-
-// The table that `declared` describes; throws an Error that says what is
-// wrong when it describes none.
-function tableOf({ globals, VAR: vars, data }, name) {
-  const count = globals.NVAR;
-  if (!Number.isInteger(count) || count < 1) {
-    throw new Error(`The script declares no variables: NVAR is ${describe(count)}.`);
+// The table of the script `bytes`, named `name`: its text read apart, its
+// declarations run in the sandbox. Rejects with a ScriptError that says
+// what is wrong; `signal` cancels.
+async function readScript(bytes, name, signal) {
+  let prepared;
+  ({ prepared, bytes } = await prepareApart(bytes));
+  const declared = await runInSandbox(prepared.header, signal);
+  const { dataError } = prepared;
+  if (dataError) {
+    throw new ScriptError(`The script's DATA cannot be read: ${dataError.message}`
+      + `${dataError.syntax ? ', so a page that loads the script stops there' : ''}.`, dataError.syntax ? dataError.line : 0);
   }
-  const variables = [];
-  for (let i = 0; i < count; i++) {
-    const v = vars?.[i];
-    if (!v || !Array.isArray(v.VALUES) || v.VALUES.length === 0) {
-      throw new Error(`Variable ${i + 1} of ${count}${v?.NAME ? ` (${v.NAME})` : ''} has no list of values (VAR[${i}].VALUES).`);
-    }
-    variables.push({ name: String(v.NAME), values: v.VALUES.map(String), fields: v });
+  try {
+    return tableOf(declared, prepared, bytes, name);
+  } catch (error) {
+    throw new ScriptError(error.message);
   }
-  if (!data) throw new Error(`The script declares no numbers: DATA is ${describe(globals.DATA)}.`);
-  const { numbers, texts } = data;
-  const cells = variables.reduce((n, v) => n * v.values.length, 1);
-  if (cells !== numbers.length) {
-    const sizes = variables.map((v) => `${v.values.length} (${v.name})`).join(' × ');
-    throw new Error(`The sizes disagree: ${sizes} make ${cells} cells, but DATA holds ${numbers.length} items.`);
-  }
-  const decimals = decimalsOf(globals);
-  const format = decimals >= 0 ? (number) => number.toFixed(decimals) : String;
-  return {
-    title: typeof globals.TITLE === 'string' ? globals.TITLE : name,
-    note: typeof globals.NOTE === 'string' ? globals.NOTE : '',
-    globals,
-    variables,
-    // Symbols such as ".." stand as they are.
-    cells: Array.from(numbers, (number, k) => texts[k] ?? format(number)),
-  };
 }
 
 // The number of row variables that `text` asks for, or null when it is no
@@ -138,39 +176,68 @@ function listOf(entries) {
   return list;
 }
 
-// Every declaration that the table itself does not show: the script's
-// other globals (units, dates, ...) and each variable's other fields, as
-// text.
+function paragraph(id, className, text) {
+  const p = document.createElement('p');
+  if (id) p.id = id;
+  p.className = className;
+  p.textContent = text;
+  return p;
+}
+
+// The caption above the table: the title, then units and last update,
+// then the table's note.
+function captionOf(table) {
+  const caption = document.createElement('div');
+  caption.className = 'caption';
+  const title = document.createElement('h2');
+  title.id = 'table-title';
+  title.textContent = table.title;
+  caption.append(title);
+  if (table.facts.length) caption.append(paragraph('table-facts', 'facts', table.facts.join(' · ')));
+  if (table.note) caption.append(paragraph('table-note', 'note', table.note));
+  return caption;
+}
+
+// Each variable's note and other fields, under the mark its heading
+// carries.
+function variableNotesOf(table) {
+  const list = document.createElement('ol');
+  list.id = 'variable-notes';
+  list.className = 'notes';
+  for (const variable of table.variables.filter((v) => v.mark)) {
+    const item = document.createElement('li');
+    item.id = `variable-note-${variable.mark}`;
+    item.value = variable.mark;
+    const name = document.createElement('strong');
+    name.textContent = `${variable.name}: `;
+    item.append(name, footnoteText(variable));
+    list.append(item);
+  }
+  return list;
+}
+
+// Everything else that the script declares, as text.
 function detailsOf(table) {
   const details = document.createElement('details');
   details.id = 'details';
   const summary = document.createElement('summary');
   summary.textContent = 'Other declarations of the script';
   details.append(summary);
-  const shownGlobals = new Set(['TITLE', 'NOTE', 'NVAR']);
-  const globals = Object.entries(table.globals).filter(([name]) => !shownGlobals.has(name));
-  if (globals.length) details.append(listOf(globals));
-  table.variables.forEach((variable, i) => {
-    // The preamble gives every field an empty text; those say nothing.
-    const fields = Object.entries(variable.fields).filter(([key, value]) => key !== 'NAME' && key !== 'VALUES' && value !== '');
-    if (!fields.length) return;
-    const heading = document.createElement('h3');
-    heading.textContent = `Variable ${i + 1}: ${variable.name}`;
-    details.append(heading, listOf(fields));
-  });
-  if (details.childElementCount === 1) {
-    const none = document.createElement('p');
-    none.textContent = 'The script declares nothing else.';
-    details.append(none);
-  }
+  if (table.others.length) details.append(listOf(table.others));
+  else details.append(paragraph(null, '', 'The script declares nothing else.'));
   return details;
 }
 
 // The address of the view on show: the script, when it came from the
-// address, and the layout; so that a view can be shared and reloaded.
+// address, and the layout; so that a view can be shared and reloaded. A
+// table opened or converted in the page has no address of its own.
 function recordAddress() {
+  if (shown.source === null) {
+    history.replaceState(null, '', location.pathname);
+    return;
+  }
   const params = new URLSearchParams();
-  if (shown.source !== null) params.set('table', shown.source);
+  params.set('table', shown.source);
   params.set('stub', String(shown.stubCount));
   // Slashes stay as they are, to keep a path readable.
   history.replaceState(null, '', `${location.pathname}?${String(params).replace(/%2F/gi, '/')}`);
@@ -185,40 +252,34 @@ function fillStubControl(table, stubCount) {
   }));
 }
 
+// "1 row", "25,000 rows".
+function counted(count, noun) {
+  return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
+}
+
 // Draws the table on show in the layout on show; the control, the address
 // and the table agree with it.
 function draw() {
   const { table } = shown;
   shown.view?.close();
-  const view = new TableView(table, shown.stubCount, table.title);
+  const view = new TableView(table, shown.stubCount);
   shown.view = view;
-  const parts = [view.element];
-  if (table.note) {
-    const note = document.createElement('p');
-    note.id = 'table-note';
-    note.className = 'note';
-    note.textContent = table.note;
-    view.grid.setAttribute('aria-describedby', note.id);
-    parts.push(note);
-  }
+  const parts = [captionOf(table), view.element];
+  if (table.variables.some((v) => v.mark)) parts.push(variableNotesOf(table));
   parts.push(detailsOf(table));
   page.output.replaceChildren(...parts);
   view.draw();
   page.stub.value = String(shown.stubCount);
   recordAddress();
   const { rows, columns } = view.layout;
-  page.status.textContent = `Showing ${shown.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+  page.status.textContent = `Showing ${table.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
 }
 
-// "1 row", "25,000 rows".
-function counted(count, noun) {
-  return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
-}
-
-function showTable(table, name, source, stub) {
+function showTable(table, source, stub) {
   shown?.view?.close();
-  const stubCount = stubCountOf(stub, table) ?? table.variables.length - 1;
-  shown = { table, name, source, stubCount, view: null };
+  const stubCount = stubCountOf(stub === null || stub === undefined ? null : String(stub), table)
+    ?? table.variables.length - 1;
+  shown = { table, source, stubCount, view: null };
   page.message.hidden = true;
   fillStubControl(table, stubCount);
   page.layout.hidden = false;
@@ -238,22 +299,38 @@ function showMessage(text) {
   page.message.hidden = false;
 }
 
-// Shows the table of the script that `read` resolves to, as bytes, named
+// The Cancel button's work while something runs: `abort` ends it.
+const running = new Set();
+function startRunning(abort) {
+  running.add(abort);
+  page.cancel.hidden = false;
+  return () => {
+    running.delete(abort);
+    page.cancel.hidden = running.size === 0;
+  };
+}
+page.cancel.addEventListener('click', () => {
+  for (const abort of [...running]) abort();
+});
+
+// Shows the table that `read(signal)` resolves to (readScript's), named
 // `name`, with `stub` variables as rows when that is a count the table
-// allows, else all but the last. `source` is the address's name of the
-// script, null for one that did not come from the address. The output is
-// busy until then.
+// allows, else all but the last; Cancel aborts `signal`. `source` is the
+// address's name of the script, null for one that did not come from the
+// address. The output is busy until then.
 async function load(read, name, source, stub) {
   const current = ++loads;
+  const controller = new AbortController();
+  const done = startRunning(() => controller.abort());
   page.output.setAttribute('aria-busy', 'true');
   page.status.textContent = `Opening ${name}…`;
   try {
-    const text = new TextDecoder(SCRIPT_ENCODING).decode(await read());
-    const table = tableOf(await runInSandbox(text), name);
-    if (current === loads) showTable(table, name, source, stub);
+    const table = await read(controller.signal);
+    if (current === loads) showTable(table, source, stub);
   } catch (error) {
     if (current === loads) showMessage(`${name}: ${error.message}`);
   } finally {
+    done();
     if (current === loads) page.output.removeAttribute('aria-busy');
   }
 }
@@ -262,12 +339,12 @@ async function fetchBytes(url) {
   try {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-    return await response.arrayBuffer();
+    return new Uint8Array(await response.arrayBuffer());
   } catch (error) {
     const hint = location.protocol === 'file:'
       ? ' A page opened from a folder may not read other files: pick the script with the file chooser, or serve the folder over HTTP.'
       : '';
-    throw new Error(`The script could not be read from ${url} (${error.message}).${hint}`);
+    throw new ScriptError(`The script could not be read from ${url} (${error.message}).${hint}`);
   }
 }
 
@@ -279,15 +356,17 @@ function urlOf(source) {
   return new URL(source.split('/').map(encodeURIComponent).join('/'), location.href);
 }
 
-function download(text, name, type) {
+function download(parts, name, type) {
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.href = URL.createObjectURL(new Blob(parts, { type }));
   link.download = name;
   document.body.append(link);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
+
+const baseName = () => shown.table.name.replace(/\.js$/i, '');
 
 page.stub.addEventListener('change', () => {
   if (!shown) return;
@@ -296,13 +375,21 @@ page.stub.addEventListener('change', () => {
 });
 
 page.csv.addEventListener('click', () => {
-  download(csvOf(shown.view.layout), `${shown.name.replace(/\.js$/i, '')}.csv`, 'text/csv;charset=utf-8');
-  page.status.textContent = 'The table was saved as CSV.';
+  if (!shown) return;
+  download(csvPartsOf(linesOf(shown.view.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, in the layout on show.';
+});
+
+page.cellsCsv.addEventListener('click', () => {
+  if (!shown) return;
+  download(csvPartsOf(cellLinesOf(shown.table)), `${baseName()}.cells.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, one row per cell.';
 });
 
 page.copy.addEventListener('click', async () => {
+  if (!shown) return;
   try {
-    await navigator.clipboard.writeText(tabbedOf(shown.view.layout));
+    await navigator.clipboard.writeText(tabbedOf(linesOf(shown.view.layout)));
     page.status.textContent = 'The table was copied to the clipboard, tab-separated.';
   } catch {
     page.status.textContent = 'The browser did not let the page copy to the clipboard.';
@@ -312,7 +399,10 @@ page.copy.addEventListener('click', async () => {
 page.print.addEventListener('click', () => window.print());
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
-  if (shown) page.printTable.innerHTML = printHtmlOf(shown.view.layout, shown.table.title);
+  if (!shown) return;
+  const { table, view } = shown;
+  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
+  page.printTable.innerHTML = printHtmlOf(view.layout, view.widths, [table.title, ...table.facts], notes.filter(Boolean));
 });
 window.addEventListener('afterprint', () => page.printTable.replaceChildren());
 
@@ -320,10 +410,13 @@ const params = new URLSearchParams(location.search);
 if (params.get('table')) {
   const source = params.get('table');
   const name = source.split(/[/\\]/).pop();
+  let url = null;
   try {
-    const url = urlOf(source);
-    load(() => fetchBytes(url), name, source, params.get('stub'));
+    url = urlOf(source);
   } catch {
     showMessage(`${name}: "${source}" is not an address that a script can be read from.`);
   }
+  if (url) load(async (signal) => readScript(await fetchBytes(url), name, signal), name, source, params.get('stub'));
+} else if ([...params.keys()].length) {
+  showMessage('This address names no table: it needs ?table= and the script\'s name, such as ?table=road.qb.js.');
 }

@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ std::string FromArray(const val& array) {
   return bytes;
 }
 
+// The files below are known by where they stand in memory.
+quorjet::FileIdentity IdentityOf(const quorjet::File* file) { return {0, reinterpret_cast<std::uintptr_t>(file)}; }
+
 // The table file, read through `read(size)`, which gives the next bytes,
 // at most `size` of them, as a Uint8Array, and an empty one at the end.
 class PieceReadFile : public quorjet::File {
@@ -41,9 +45,10 @@ class PieceReadFile : public quorjet::File {
     return size;
   }
   void Write(const char*, std::size_t) override {
-    throw quorjet::IoError(quorjet::IoOperation::kWrite, quorjet::kFileAccessDenied);
+    throw quorjet::IoError(quorjet::IoOperation::kWrite, quorjet::Fault::kFileAccessDenied);
   }
   void Close() override {}
+  quorjet::FileIdentity Identity() const override { return IdentityOf(this); }
 
  private:
   val read_;
@@ -55,12 +60,13 @@ class PieceWriteFile : public quorjet::File {
  public:
   explicit PieceWriteFile(val write) : write_(std::move(write)) {}
   std::size_t Read(char*, std::size_t) override {
-    throw quorjet::IoError(quorjet::IoOperation::kRead, quorjet::kFileAccessDenied);
+    throw quorjet::IoError(quorjet::IoOperation::kRead, quorjet::Fault::kFileAccessDenied);
   }
   void Write(const char* data, std::size_t size) override {
     write_(val(emscripten::typed_memory_view(size, reinterpret_cast<const unsigned char*>(data))));
   }
   void Close() override {}
+  quorjet::FileIdentity Identity() const override { return IdentityOf(this); }
 
  private:
   val write_;
@@ -82,7 +88,7 @@ class ScriptArray : public quorjet::File {
  public:
   explicit ScriptArray(ScriptBytes& bytes) : bytes_(bytes) {}
   std::size_t Read(char*, std::size_t) override {
-    throw quorjet::IoError(quorjet::IoOperation::kRead, quorjet::kFileAccessDenied);
+    throw quorjet::IoError(quorjet::IoOperation::kRead, quorjet::Fault::kFileAccessDenied);
   }
   void Write(const char* data, std::size_t size) override {
     std::size_t room = bytes_.array["length"].as<std::size_t>();
@@ -96,6 +102,7 @@ class ScriptArray : public quorjet::File {
     bytes_.size += size;
   }
   void Close() override {}
+  quorjet::FileIdentity Identity() const override { return IdentityOf(this); }
 
  private:
   ScriptBytes& bytes_;

@@ -1,10 +1,24 @@
-// Headless Chromium for the browser tests, through playwright-core, which
-// downloads no browser: the system's Chromium on PATH, or QUORJET_CHROMIUM.
-// Without either the test exits as skipped.
+// The browsers of the browser tests, behind one small interface, so that
+// every test runs the same in each engine:
+//   chromium  Debian's chromium (or QUORJET_CHROMIUM) through playwright-core
+//   firefox   Debian's firefox-esr through puppeteer-core (WebDriver BiDi)
+//   webkit    Debian's WebKitWebDriver and MiniBrowser through
+//             selenium-webdriver, on the display that xvfb-run gives
+// None of the libraries downloads a browser. Each browser gets a HOME of
+// its own, removed afterwards. A test whose browser or library is missing
+// exits as skipped.
+//
+// A page: goto(url), evaluate(fn, arg) (fn runs in the page; its promise
+// is awaited), screenshot(path), errors() (the page's uncaught errors so
+// far) and close(). The test server (server.js) records the uncaught
+// errors of every page it serves; newPage() makes them fail the test.
 'use strict';
 
 const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
 const path = require('node:path');
 
 // CTest reports this exit code as a skipped test.
@@ -14,10 +28,9 @@ function skip(reason) {
   process.exit(SKIP);
 }
 
-function findChromium() {
-  if (process.env.QUORJET_CHROMIUM) return process.env.QUORJET_CHROMIUM;
+function onPath(names) {
   for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const candidate = path.join(folder, name);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
@@ -30,39 +43,182 @@ function findChromium() {
   return null;
 }
 
-// Starts the browser; exits as skipped when there is none to start.
-async function launchChromium() {
-  let chromium;
+function library(name) {
   try {
-    ({ chromium } = require('playwright-core'));
+    return require(name);
   } catch {
-    skip('playwright-core is not installed: run npm ci in tests/js');
+    return skip(`${name} is not installed: run npm ci in tests/js`);
   }
-  const executablePath = findChromium() || skip('chromium was not found on PATH (QUORJET_CHROMIUM may name one)');
-  return chromium.launch({
+}
+
+const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The errors the page recorded (server.js puts the recorder in).
+const RECORDED = () => (window.quorjetPageErrors || []).slice();
+
+async function launchChromium(env) {
+  const { chromium } = library('playwright-core');
+  const executablePath = process.env.QUORJET_CHROMIUM || onPath(['chromium', 'chromium-browser'])
+    || skip('chromium was not found on PATH (QUORJET_CHROMIUM may name one)');
+  const browser = await chromium.launch({
     executablePath,
+    env,
     // Without the network switches Chromium keeps calling home, which a
     // closed network refuses.
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
+  return {
+    async newPage(viewport) {
+      const page = await browser.newPage({ viewport });
+      return {
+        raw: page,
+        goto: (url) => page.goto(url),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
 }
 
-// A page of `browser` whose own script errors fail the test `t`.
+async function launchFirefox(env) {
+  const puppeteer = library('puppeteer-core');
+  const executablePath = process.env.QUORJET_FIREFOX || onPath(['firefox-esr', 'firefox'])
+    || skip('firefox-esr was not found on PATH (QUORJET_FIREFOX may name one)');
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, env });
+  return {
+    async newPage(viewport) {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      return {
+        raw: page,
+        goto: (url) => page.goto(url),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+        printMedia: null,
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function launchWebKit(env) {
+  const { Builder } = library('selenium-webdriver');
+  const driverPath = onPath(['WebKitWebDriver']) || skip('WebKitWebDriver was not found on PATH (Debian: webkit2gtk-driver)');
+  if (!fs.existsSync(MINIBROWSER)) skip(`${MINIBROWSER} is missing (Debian: webkit2gtk-driver)`);
+  if (!env.DISPLAY) skip('WebKit needs a display: run the test under xvfb-run (Debian: xvfb)');
+  const port = await freePort();
+  const driverProcess = childProcess.spawn(driverPath, [`--port=${port}`], { env, stdio: 'ignore' });
+  const stopDriver = () => driverProcess.kill();
+  process.on('exit', stopDriver);
+  const connect = () => new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+  }).build();
+  // The driver needs a moment to listen.
+  let driver = null;
+  for (let tries = 0; !driver; tries++) {
+    try {
+      driver = await connect();
+    } catch (error) {
+      if (tries > 50) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  // One window: a page of the tests at a time.
+  return {
+    async newPage({ width, height }) {
+      await driver.manage().window().setRect({ width, height });
+      const run = (fn, arg) => driver.executeScript(`return (${fn})(arguments[0]);`, arg === undefined ? null : arg);
+      return {
+        raw: driver,
+        goto: (url) => driver.get(url),
+        evaluate: run,
+        screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
+        printMedia: null,
+        close: async () => { await driver.get('about:blank'); },
+      };
+    },
+    async close() {
+      await driver.quit();
+      stopDriver();
+    },
+  };
+}
+
+const LAUNCHERS = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
+
+// Starts the browser of `engine`; exits as skipped when there is none.
+async function launch(engine) {
+  const launcher = LAUNCHERS[engine] || skip(`no such browser engine: ${engine} (chromium, firefox or webkit)`);
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `quorjet-${engine}-home-`));
+  const browser = await launcher({ ...process.env, HOME: home, XDG_DOWNLOAD_DIR: path.join(home, 'downloads') });
+  return {
+    engine,
+    newPage: browser.newPage,
+    async close() {
+      await browser.close();
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page of `browser` whose uncaught errors fail the test `t`, checked at
+// each new address and at the end.
 async function newPage(browser, t, viewport = { width: 860, height: 440 }) {
-  const page = await browser.newPage({ viewport });
+  const page = await browser.newPage(viewport);
   const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  const collect = async () => {
+    try {
+      errors.push(...await page.evaluate(RECORDED));
+    } catch {
+      // A page that is not the tests' own.
+    }
+  };
+  const goto = page.goto;
+  page.goto = async (url) => {
+    await collect();
+    await goto(url);
+  };
   t.after(async () => {
+    await collect();
     await page.close();
     assert.deepEqual(errors, []);
   });
   return page;
 }
 
-// Waits until the viewer has shown a table or a message.
-async function settled(page) {
-  await page.locator('#output:not([aria-busy])').waitFor({ state: 'attached' });
+// Waits until `predicate` (run in the page with `arg`) is true, or fails
+// after `ms`.
+async function waitFor(page, predicate, arg, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await page.evaluate(predicate, arg)) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${predicate} (${JSON.stringify(arg)})`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
 }
 
-module.exports = { launchChromium, newPage, settled };
+// Waits until the viewer has shown a table or a message.
+function settled(page) {
+  return waitFor(page, () => {
+    const output = document.getElementById('output');
+    return output !== null && !output.hasAttribute('aria-busy')
+      && (output.childElementCount > 0 || !document.getElementById('message').hidden);
+  });
+}
+
+module.exports = { launch, newPage, waitFor, settled };

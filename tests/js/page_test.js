@@ -1,7 +1,8 @@
-// The web build's page in headless Chromium: table files dropped or picked
-// on it are converted in the page, by the WebAssembly build of the
-// converter, into the very scripts the native program writes.
-// Usage: node page_test.js <built quorjet> <web site folder> [<screenshot to save>]
+// The web build's page in a browser (chromium, firefox or webkit): table
+// files dropped or picked on it are converted in the page, by the
+// WebAssembly build of the converter, into the very scripts the native
+// program writes, listed and shown in the table file's own layout.
+// Usage: node page_test.js <built quorjet> <web site folder> <engine> [<screenshot to save>]
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -9,15 +10,16 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 
-const { launchChromium, newPage } = require('./browser.js');
+const { launch, newPage, settled, waitFor } = require('./browser.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { serve } = require('./server.js');
 
-const [quorjet, site, screenshot] = process.argv.slice(2);
+const [quorjet, site, engine = 'chromium', screenshot] = process.argv.slice(2);
 if (!site || !fs.existsSync(path.join(site, 'quorjet_wasm.js'))) {
   console.error(`${path.resolve(site || '', 'quorjet_wasm.js')} is missing: build it with cmake --workflow --preset web`);
   process.exit(1);
 }
+const FIXTURES = path.join(__dirname, 'fixtures');
 const tables = exampleTables();
 const native = convertTables(quorjet, tables);
 
@@ -25,7 +27,7 @@ let browser;
 let server;
 let base;
 before(async () => {
-  browser = await launchChromium();
+  browser = await launch(engine);
   server = await serve({ '/site/': path.resolve(site) });
   base = `http://127.0.0.1:${server.address().port}/site/index.html`;
 });
@@ -35,57 +37,116 @@ after(async () => {
   fs.rmSync(native, { recursive: true, force: true });
 });
 
-// Drops files ({name, bytes}) on the page, as a file manager would.
-async function drop(page, files) {
-  const dataTransfer = await page.evaluateHandle((list) => {
+const fileOf = (table) => ({ name: path.basename(table), bytes: [...fs.readFileSync(table)] });
+
+// Drops files ({name, bytes}) on the page, as a file manager would, or
+// puts them in the file chooser (`chooser`).
+function give(page, files, chooser = false) {
+  return page.evaluate(({ list, pick }) => {
     const transfer = new DataTransfer();
     for (const { name, bytes } of list) transfer.items.add(new File([new Uint8Array(bytes)], name));
-    return transfer;
-  }, files.map(({ name, bytes }) => ({ name, bytes: [...bytes] })));
-  await page.dispatchEvent('body', 'drop', { dataTransfer });
+    if (pick) {
+      const input = document.getElementById('file');
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change'));
+    } else {
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, { list: files, pick: chooser });
 }
 
-// The converted list: each entry's console line, and its download's name
-// and bytes.
+// The converted list: each entry's console line, its download's name and
+// bytes, its button's name and state and its warning.
 function readList(page) {
-  return page.$$eval('#converted li', (items) => Promise.all(items.map(async (item) => {
+  return page.evaluate(() => Promise.all([...document.querySelectorAll('#converted li')].map(async (item) => {
     const link = item.querySelector('a[download]');
+    const button = item.querySelector('button');
     const bytes = link ? [...new Uint8Array(await (await fetch(link.href)).arrayBuffer())] : null;
-    return { line: item.querySelector('code').textContent, name: link?.download, bytes, text: item.textContent };
+    return {
+      line: item.querySelector('code').textContent,
+      name: link?.download ?? null,
+      bytes,
+      button: button ? `${button.textContent}:${button.getAttribute('aria-pressed')}` : null,
+      warning: item.querySelector('.warning')?.textContent ?? null,
+      text: item.textContent,
+    };
   })));
 }
 
-test('dropped examples are converted into the native program\'s scripts, listed and shown', async (t) => {
-  const page = await newPage(browser, t, { width: 860, height: 640 });
+const status = (page) => page.evaluate(() => document.getElementById('status').textContent);
+
+async function ready(page) {
   await page.goto(base);
-  await page.locator('#drop-help').waitFor();
-  const files = tables.map((table) => ({ name: path.basename(table), bytes: fs.readFileSync(table) }));
-  await drop(page, [...files, { name: 'notes.txt', bytes: Buffer.from('DATA=\r\n1;\r\n') }]);
-  await page.locator('#converted li').nth(files.length).waitFor();
+  await waitFor(page, () => !document.getElementById('drop-help').hidden);
+}
+
+test('dropped examples are converted into the native program\'s scripts, listed, and shown as their files lay them out', async (t) => {
+  const page = await newPage(browser, t, { width: 860, height: 640 });
+  await ready(page);
+  const files = tables.map(fileOf);
+  await give(page, [...files, { name: 'notes.txt', bytes: [...Buffer.from('DATA=\r\n1;\r\n')] }]);
+  await waitFor(page, (n) => document.querySelectorAll('#converted li').length === n, files.length + 1);
+  await waitFor(page, () => /^Showing /.test(document.getElementById('status').textContent));
   const list = await readList(page);
+  // The text file comes first, listed as no table file.
+  assert.match(list[0].text, /^notes\.txt not converted: it is no table file/);
   for (const [i, { name }] of files.entries()) {
-    assert.equal(list[i].line, `IN: ${name}`);
-    assert.equal(list[i].name, `${name}.js`);
-    assert.deepEqual(Buffer.from(list[i].bytes), fs.readFileSync(path.join(native, `${name}.js`)), name);
+    const entry = list[i + 1];
+    assert.equal(entry.line, `IN: ${name}`);
+    assert.equal(entry.name, `${name}.js`);
+    assert.equal(entry.button, `Show ${name}.js:${i === 0 ? 'true' : 'false'}`);
+    assert.equal(entry.warning, '');
+    assert.deepEqual(Buffer.from(entry.bytes), fs.readFileSync(path.join(native, `${name}.js`)), name);
   }
-  assert.match(list[files.length].text, /^notes\.txt not converted/);
-  // The first one is shown; another one when chosen.
-  await page.locator('#table-title').waitFor();
-  await page.locator('#status', { hasText: `Showing ${files[0].name}.js` }).waitFor();
-  const population = files.findIndex((f) => f.name === 'population.qb');
-  await page.locator('#converted li').nth(population).locator('button').click();
-  await page.locator('#table-title', { hasText: 'Population by age group' }).waitFor();
-  if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
+  // ferry.qb: STUB port, HEADING year, direction: 3 rows by 4 columns.
+  const ferry = files.findIndex((f) => f.name === 'ferry.qb');
+  await page.evaluate((k) => document.querySelectorAll('#converted li button')[k].click(), ferry);
+  await waitFor(page, () => /^Showing ferry\.qb\.js: 3 rows by 4 columns\.$/.test(document.getElementById('status').textContent));
+  assert.deepEqual(await page.evaluate(() => [location.search, [...document.querySelectorAll('#converted button')]
+    .filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.textContent)]), ['', ['Show ferry.qb.js']]);
+  if (screenshot) {
+    const population = files.findIndex((f) => f.name === 'population.qb');
+    await page.evaluate((k) => document.querySelectorAll('#converted li button')[k].click(), population);
+    await waitFor(page, () => /^Showing population/.test(document.getElementById('status').textContent));
+    await page.screenshot(screenshot);
+  }
+});
+
+test('a file that is no table is said plainly; files of the same name get entries of their own', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  await give(page, [fileOf(path.join(FIXTURES, 'short.qb'))]);
+  await waitFor(page, () => !document.getElementById('message').hidden);
+  await give(page, [{ name: 'notes.txt', bytes: [1, 2] }]);
+  await waitFor(page, () => document.querySelectorAll('#converted li').length === 2);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('message').hidden, document.getElementById('status').textContent]),
+    [true, 'None of the files is a table file: table files are named *.qb.']);
+  const road = fileOf(tables.find((f) => path.basename(f) === 'road.qb'));
+  await give(page, [road, road]);
+  await waitFor(page, () => document.querySelectorAll('#converted li').length === 4);
+  const buttons = (await readList(page)).map((entry) => entry.button?.replace(/:.*/, '') ?? null);
+  assert.deepEqual(buttons, ['Show short.qb.js', null, 'Show road.qb.js', 'Show road.qb.js #2']);
+});
+
+test('a script that is not valid JavaScript is flagged where it is offered for download', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  await give(page, [fileOf(path.join(FIXTURES, 'quote.qb'))]);
+  await waitFor(page, () => document.querySelector('#converted .warning')?.textContent);
+  assert.equal((await readList(page))[0].warning, 'A page that loads this script stops at line 10.');
+  await settled(page);
+  assert.match(await page.evaluate(() => document.getElementById('message').textContent),
+    /^quote\.qb\.js: Line 10 of the script is not valid JavaScript/);
 });
 
 test('a table file picked with the file chooser is converted and shown, a script is shown as it is', async (t) => {
   const page = await newPage(browser, t);
-  await page.goto(base);
-  await page.locator('#drop-help').waitFor();
-  await page.setInputFiles('#file', tables.find((f) => path.basename(f) === 'road.qb'));
-  await page.locator('#status', { hasText: 'Showing road.qb.js' }).waitFor();
+  await ready(page);
+  await give(page, [fileOf(tables.find((f) => path.basename(f) === 'road.qb'))], true);
+  await waitFor(page, () => /^Showing road\.qb\.js/.test(document.getElementById('status').textContent));
   assert.deepEqual((await readList(page)).map((item) => item.line), ['IN: road.qb']);
-  await page.setInputFiles('#file', path.join(native, 'population.qb.js'));
-  await page.locator('#status', { hasText: 'Showing population.qb.js' }).waitFor();
+  await give(page, [fileOf(path.join(native, 'population.qb.js'))], true);
+  await waitFor(page, () => /^Showing population\.qb\.js/.test(document.getElementById('status').textContent));
   assert.equal((await readList(page)).length, 1);
+  assert.match(await status(page), /: 6 rows by 2 columns\.$/);
 });

@@ -1,0 +1,350 @@
+// Whole runs in the company of a hostile neighbour, on POSIX systems: links
+// and odd entries in the folder, a run killed or failing half way, two runs
+// at once, resource limits and standard streams in non-blocking mode.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "platform/posix.h"
+#include "tests/test_util.h"
+
+namespace quorjet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whose links and files a neighbour leaves: only root can make them here.
+constexpr uid_t kNobody = 65534;
+const bool kRoot = geteuid() == 0;
+
+const std::string kRoadTable = Lines({"STUB=\"region\";", "VALUES(\"region\")=\"North\",\"South\";", "DATA=1 2;"});
+
+// A table of many lines, whose conversion takes a while.
+std::string BigTable(std::size_t lines) {
+  std::string table = "DATA=\r\n";
+  for (std::size_t i = 0; i < lines; ++i) table += "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\r\n";
+  return table;
+}
+
+// The names in the folder, as a set.
+std::set<std::string> Entries(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Makes the link `name` -> `target` in `dir` belong to the neighbour.
+void NeighboursLink(const TempDir& dir, const std::string& target, const std::string& name) {
+  fs::create_symlink(target, dir.path() / name);
+  ASSERT_EQ(lchown((dir.path() / name).c_str(), kNobody, kNobody), 0);
+}
+
+void MakeSocket(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.native().size(), sizeof address.sun_path);
+  path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+TEST(PosixRunTest, AScriptNameLeadsOnlyWhereTheUserPointedIt) {
+  const struct {
+    const char* name;
+    bool needs_root;  // the case needs a neighbour: another user's links
+    std::function<void(const TempDir&)> make;
+    const char* failure;  // the spot of "File access denied", or none
+    std::function<void(const TempDir&)> check;
+  } cases[] = {
+      {"the user's own link to a file elsewhere is followed and the file replaced whole", false,
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "site");
+         dir.Write("site/a.js", "old");
+         fs::create_symlink("site/a.js", dir.path() / "a.qb.js");
+       },
+       nullptr,
+       [](const TempDir& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.path() / "a.qb.js"));
+         EXPECT_EQ(dir.Read("site/a.js"), kSmallScript);
+       }},
+      {"the user's own link to a file not there yet makes it", false,
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "site");
+         fs::create_symlink(fs::absolute(dir.path() / "site/new.js"), dir.path() / "a.qb.js");
+       },
+       nullptr, [](const TempDir& dir) { EXPECT_EQ(dir.Read("site/new.js"), kSmallScript); }},
+      {"the user's own link to another table is refused", false,
+       [](const TempDir& dir) { fs::create_symlink("road.QB", dir.path() / "a.qb.js"); }, "00000003",
+       [](const TempDir& dir) { EXPECT_EQ(dir.Read("road.QB"), kRoadTable); }},
+      {"a neighbour's link to another file is refused", true,
+       [](const TempDir& dir) {
+         dir.Write("secret", "root's own");
+         NeighboursLink(dir, "secret", "a.qb.js");
+       },
+       "00000003", [](const TempDir& dir) { EXPECT_EQ(dir.Read("secret"), "root's own"); }},
+      {"a neighbour's link as the table is refused", true,
+       [](const TempDir& dir) {
+         fs::remove(dir.path() / "a.qb");
+         dir.Write("secret", "DATA=1 2;\r\n");
+         NeighboursLink(dir, "secret", "a.qb");
+       },
+       "00000002", [](const TempDir& dir) { EXPECT_FALSE(fs::exists(dir.path() / "a.qb.js")); }},
+      {"a neighbour's link on the way is refused", true,
+       [](const TempDir& dir) {
+         dir.Write("secret", "root's own");
+         NeighboursLink(dir, "secret", "hop");
+         fs::create_symlink("hop", dir.path() / "a.qb.js");
+       },
+       "00000003", [](const TempDir& dir) { EXPECT_EQ(dir.Read("secret"), "root's own"); }},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && !kRoot) continue;
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("a.qb", kSmallTable);
+    dir.Write("road.QB", kRoadTable);
+    c.make(dir);
+    RunResult run = RunQuorjet(dir.path());
+    if (c.failure != nullptr) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_TRUE(run.console.ends_with("IN: a.qb\r\n" + Failure(c.failure, "File access denied"))) << run.console;
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.console;
+    }
+    EXPECT_EQ(dir.Read("road.QB"), kRoadTable);
+    c.check(dir);
+  }
+}
+
+TEST(PosixRunTest, NamesOfAnythingButRegularFilesEndAtOnce) {
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    const char* spot;
+  } cases[] = {
+      {"a FIFO as the table", [](const TempDir& dir) { ASSERT_EQ(mkfifo((dir.path() / "x.qb").c_str(), 0644), 0); },
+       "00000002"},
+      {"a socket as the table", [](const TempDir& dir) { MakeSocket(dir.path() / "x.qb"); }, "00000002"},
+      {"a device as the table", [](const TempDir& dir) { fs::create_symlink("/dev/zero", dir.path() / "x.qb"); },
+       "00000002"},
+      {"a FIFO as the script",
+       [](const TempDir& dir) {
+         dir.Write("x.qb", kSmallTable);
+         ASSERT_EQ(mkfifo((dir.path() / "x.qb.js").c_str(), 0644), 0);
+       },
+       "00000003"},
+      {"a socket as the script",
+       [](const TempDir& dir) {
+         dir.Write("x.qb", kSmallTable);
+         MakeSocket(dir.path() / "x.qb.js");
+       },
+       "00000003"},
+      {"a device as the script",
+       [](const TempDir& dir) {
+         dir.Write("x.qb", kSmallTable);
+         fs::create_symlink("/dev/full", dir.path() / "x.qb.js");
+       },
+       "00000003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "x.qb", Failure(c.spot, "File access denied"));
+    EXPECT_EQ(Entries(dir).size(), 2u - (std::string(c.spot) == "00000002"));
+  }
+}
+
+TEST(PosixRunTest, AReplacedScriptKeepsItsPermissionsAndOwner) {
+  TempDir dir;
+  dir.Write("a.qb", kSmallTable);
+  dir.Write("a.qb.js", "old");
+  fs::permissions(dir.path() / "a.qb.js", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (kRoot) {
+    ASSERT_EQ(chown((dir.path() / "a.qb.js").c_str(), kNobody, kNobody), 0);
+  }
+  RunResult run = RunQuorjet(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("a.qb.js"), kSmallScript);
+  struct stat info;
+  ASSERT_EQ(stat((dir.path() / "a.qb.js").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (kRoot) {
+    EXPECT_EQ(info.st_uid, kNobody);
+  }
+}
+
+TEST(PosixRunTest, AScriptTheUserMayNotWriteIsRefused) {
+  // The folder lets anyone replace names in it; the script does not let
+  // this user write it.
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  dir.Write("a.qb", kSmallTable);
+  dir.Write("a.qb.js", "old");
+  fs::permissions(dir.path() / "a.qb.js", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunOptions as_other_user;
+  // Root may write anything: the run goes on as another user.
+  if (kRoot) {
+    as_other_user.prepare = [] {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    };
+  }
+  RunResult run = RunQuorjet(dir.path(), as_other_user);
+  ExpectFailure(dir, run, "a.qb", Failure("00000003", "File access denied"));
+  EXPECT_EQ(dir.Read("a.qb.js"), "old");
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"a.qb", "a.qb.js"}));
+}
+
+RunOptions Limited(int resource, rlim_t limit) {
+  RunOptions options;
+  options.prepare = [resource, limit] {
+    rlimit value{limit, limit};
+    if (setrlimit(resource, &value) != 0) _exit(126);
+  };
+  return options;
+}
+
+TEST(PosixRunTest, AFailedRunLeavesTheOldScriptAsItWas) {
+  // A file-size limit ends the run as a full disk would, half way through
+  // the script; the old script stays, and the new one's file goes.
+  TempDir dir;
+  dir.Write("x.qb", BigTable(4000));
+  dir.Write("x.qb.js", "the old script");
+  RunResult run = RunQuorjet(dir.path(), Limited(RLIMIT_FSIZE, 64 * 1024));
+  ExpectFailure(dir, run, "x.qb", Failure("00000005", "Disk full"));
+  EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+}
+
+// Waits until the run has begun writing a new script in `dir`.
+void AwaitNewScript(const TempDir& dir, const std::set<std::string>& before) {
+  for (int i = 0; i < 20000 && Entries(dir) == before; ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  ASSERT_NE(Entries(dir), before) << "the run made no new file";
+}
+
+TEST(PosixRunTest, AKilledRunLeavesTheOldScriptAsItWas) {
+  TempDir dir;
+  dir.Write("x.qb", BigTable(400000));
+  dir.Write("x.qb.js", "the old script");
+  StartedRun run(dir.path(), {});
+  AwaitNewScript(dir, {"x.qb", "x.qb.js"});
+  kill(run.pid(), SIGKILL);
+  EXPECT_EQ(run.Finish().exit_code, 128 + SIGKILL) << "the run ended before it was killed";
+  EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+}
+
+TEST(PosixRunTest, TwoRunsAtOnceEachPutAWholeScriptInPlace) {
+  // The first run converts a big table; meanwhile the table is swapped for
+  // a small one and a second run converts that. Whichever ends last, the
+  // script is one of the two, whole.
+  const std::string big = BigTable(400000);
+  TempDir alone;
+  alone.Write("x.qb", big);
+  ASSERT_EQ(RunQuorjet(alone.path()).exit_code, 0);
+  const std::string big_script = alone.Read("x.qb.js");
+
+  TempDir dir;
+  dir.Write("x.qb", big);
+  StartedRun first(dir.path(), {});
+  AwaitNewScript(dir, {"x.qb"});
+  dir.Write("small.tmp", kSmallTable);
+  fs::rename(dir.path() / "small.tmp", dir.path() / "x.qb");
+  RunResult second = RunQuorjet(dir.path());
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(first.Finish().exit_code, 0);
+  std::string script = dir.Read("x.qb.js");
+  EXPECT_TRUE(script == big_script || script == kSmallScript) << script.size() << " bytes";
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+}
+
+TEST(PosixRunTest, ResourceLimitsEndTheRunWithTheirMessage) {
+  {
+    // A file-size limit, as a full disk: no signal ends the run.
+    TempDir dir;
+    dir.Write("x.qb", BigTable(4000));
+    ExpectFailure(dir, RunQuorjet(dir.path(), Limited(RLIMIT_FSIZE, 4096)), "x.qb", Failure("00000005", "Disk full"));
+  }
+#if !QUORJET_SANITIZED
+  {
+    // The sanitizers' own memory takes more than this limit: only a build
+    // without them runs out of memory as users' builds do. A variable's
+    // name is held whole, however long.
+    TempDir dir;
+    dir.Write("x.qb", "STUB=\"" + std::string(200 << 20, 'n') + "\";\r\nDATA=1;\r\n");
+    ExpectFailure(dir, RunQuorjet(dir.path(), Limited(RLIMIT_AS, 128 << 20)), "x.qb",
+                  "Exception EOutOfMemory in module " + ProgramName() + " at 00000009.\nOut of memory.\r\n");
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb"}));
+  }
+#endif
+}
+
+TEST(PosixRunTest, ASystemErrorIsReportedByItsNumber) {
+  // Reading the process's own memory from its start fails with EIO.
+  TempDir dir;
+  fs::create_symlink("/proc/self/mem", dir.path() / "x.qb");
+  ExpectFailure(dir, RunQuorjet(dir.path()), "x.qb", Failure("00000004", "I/O error 5"));
+}
+
+TEST(PosixRunTest, StandardStreamsInNonBlockingModeAreWaitedOn) {
+  auto nonblocking = [](int fd) {
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) _exit(126);
+  };
+  {
+    // Enter comes late, on an input that is open and empty until then.
+    TempDir dir;
+    RunOptions options{.input = "\n", .keep_input_open = true};
+    options.prepare = [nonblocking] { nonblocking(STDIN_FILENO); };
+    options.delay = std::chrono::milliseconds(300);
+    RunResult run = RunQuorjet(dir.path(), options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n");
+  }
+  {
+    // The console's reader starts late, and its pipe is small: the run
+    // waits for it rather than fail.
+    TempDir dir;
+    for (int i = 0; i < 500; ++i) dir.Write(std::to_string(i) + ".qb", kSmallTable);
+    RunOptions options;
+    options.prepare = [nonblocking] {
+      nonblocking(STDOUT_FILENO);
+      fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    };
+    options.delay = std::chrono::milliseconds(300);
+    RunResult run = RunQuorjet(dir.path(), options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(NamesOnConsole(run.console).size(), 500u);
+    EXPECT_TRUE(run.console.ends_with("Nfiles: 500 Press Enter\r\n"));
+  }
+}
+
+TEST(PosixFaultTest, EverySystemErrorHasItsKind) {
+  const struct {
+    int error;
+    Fault fault;
+  } cases[] = {
+      {ENOENT, Fault::kFileNotFound},       {ENOTDIR, Fault::kFileNotFound},      {ENAMETOOLONG, Fault::kInvalidFilename},
+      {ELOOP, Fault::kInvalidFilename},     {EMFILE, Fault::kTooManyOpenFiles},   {ENFILE, Fault::kTooManyOpenFiles},
+      {EACCES, Fault::kFileAccessDenied},   {EPERM, Fault::kFileAccessDenied},    {EROFS, Fault::kFileAccessDenied},
+      {EISDIR, Fault::kFileAccessDenied},   {ENOSPC, Fault::kDiskFull},           {EDQUOT, Fault::kDiskFull},
+      {EFBIG, Fault::kDiskFull},            {EIO, Fault::kSystemError},           {EINTR, Fault::kSystemError},
+      {EAGAIN, Fault::kSystemError},        {ENXIO, Fault::kSystemError},
+  };
+  for (const auto& c : cases) EXPECT_EQ(posix::FaultOf(c.error), c.fault) << c.error;
+}
+
+}  // namespace
+}  // namespace quorjet

@@ -1,0 +1,14 @@
+// The page's Worker that reads a table script's text: splits off its
+// declarations and reads its DATA list, however long, away from the page.
+'use strict';
+
+importScripts('script-data.js');
+
+self.addEventListener('message', ({ data: { bytes } }) => {
+  try {
+    const prepared = prepareScript(bytes);
+    self.postMessage({ prepared, bytes }, [bytes.buffer, prepared.starts.buffer]);
+  } catch (error) {
+    self.postMessage({ error: error.message, bytes }, [bytes.buffer]);
+  }
+});
