@@ -3,10 +3,11 @@
 // and 36 million cells, and 540,000 cells with a long title or long row
 // labels. For each: the time from opening the page to the frame after the
 // table's first screen is drawn, the frame times while the table scrolls
-// (a step each frame, 120 frames: median, 95th percentile, longest) and the
-// peak memory of the browser's processes (their proportional set sizes);
-// then the page's longest frame while it converts a table file of about
-// 200 MB dropped on it, and the time until that table is shown.
+// (a step each frame, 120 frames in each load: median, 95th percentile and
+// longest of them all) and the peak memory of the browser's processes
+// (their proportional set sizes); then the page's longest frame while it
+// converts a table file of about 200 MB dropped on it, and the time until
+// that table is shown.
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -145,14 +146,15 @@ function convertFrames(page, url, name) {
     let last = performance.now();
     const start = last;
     return new Promise((resolve) => {
+      let shown = null;
       const frame = (now) => {
         longest = Math.max(longest, now - last);
         last = now;
-        if (/^Showing /.test(document.getElementById('status').textContent)) {
-          resolve({ longest, shown: now - start });
-        } else {
-          requestAnimationFrame(frame);
-        }
+        // The frame after the one that found the table shown ends the one
+        // that drew it.
+        if (shown !== null) return resolve({ longest, shown });
+        if (/^Showing /.test(document.getElementById('status').textContent)) shown = now - start;
+        return requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
@@ -180,7 +182,7 @@ async function main() {
       const size = fs.statSync(path.join(folder, `${name}.js`)).size;
       const times = [];
       const peaks = [];
-      let frames = [];
+      const frames = [];
       for (let i = 0; i <= loads; i++) {
         const page = await browser.newPage({ width: 1280, height: 800 });
         const memory = memorySampler();
@@ -190,7 +192,7 @@ async function main() {
         // The first load warms the browser's caches up.
         if (i > 0 || loads === 1) {
           times.push(time);
-          frames = await scrollFrames(page, FRAMES);
+          frames.push(...await scrollFrames(page, FRAMES));
         }
         peaks.push(memory.stop());
         await page.close();
