@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures quorjet against the cost of copying the same bytes.
-#   bench/run.sh          the full sizes (about 2 GiB of disk in a temporary folder)
+#   bench/run.sh          the full sizes (about 1 GiB of disk in a temporary folder)
 #   bench/run.sh --tiny   small sizes, to check that the benchmark works
 # Needs bash 5, GNU time (Debian package time) and, for the instructions per
 # table byte, valgrind. Prints the machine and a Markdown table: medians of
@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-big_mib=512 big_small_mib=64 lf_mib=256 many=10001 items=9000 count_mib=32 runs=${RUNS:-5}
+big_mib=256 big_small_mib=64 lf_mib=128 many=10001 items=9000 count_mib=32 runs=${RUNS:-5}
 # The name searches: their own sizes (a 3 MB table, 10 arguments of 1 MiB,
 # one table), then these sizes in MiB.
 long_name=1000000 quote_lines=10 family_tables=1 search_mib="8 16 32 64"
@@ -78,9 +78,14 @@ mkdir "$work/big"
 "$work/generate" lines "$work/big/big.qb" "$big_mib"
 # Each side writes a new file: the output is removed inside the timed
 # command, so that neither pays for truncating a file it rewrites. The
-# second row rewrites in place.
-row "1: ${big_mib} MiB, CR LF lines" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" "rm -f copy && cat big.qb > copy"
-row "1: ${big_mib} MiB, rewritten in place" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
+# floors are copies of the same bytes in blocks of 1 MiB and of 64 KiB, the
+# sizes of quorjet's writes and reads. The third row replaces the script
+# that the first two left, against a copy that rewrites its file in place.
+row "1: ${big_mib} MiB, CR LF lines, floor dd bs=1M" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" \
+  "rm -f copy && dd if=big.qb of=copy bs=1M"
+row "1: ${big_mib} MiB, CR LF lines, floor dd bs=64K" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" \
+  "rm -f copy && dd if=big.qb of=copy bs=64K"
+row "1: ${big_mib} MiB, over the old script, floor cat" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
 rm "$work/big/"*
 "$work/generate" lines "$work/big/big.qb" "$big_small_mib"
 printf '| 1: %s MiB, peak only | | | | | | %s MiB | |\n' "$big_small_mib" "$(peak "$work/big" "$quorjet </dev/null")"
@@ -156,13 +161,13 @@ search_rows "family" family "$family_tables" "2 * m"
 
 # Instructions per table byte: the whole run on a CR LF table, counted by
 # callgrind, for each version of the data block's line loop that this
-# processor runs.
+# processor runs, the portable word at a time among them.
 echo
 if command -v valgrind >/dev/null; then
   mkdir "$work/count"
   "$work/generate" lines "$work/count/count.qb" "$count_mib"
   bytes=$(stat -c %s "$work/count/count.qb")
-  for version in avx2 sse2 plain; do
+  for version in avx2 sse2 neon swar plain; do
     if ! (cd "$work/count" && "$data_paths" "$version" </dev/null >/dev/null 2>&1); then
       echo "- $version: not run by this processor"
       continue

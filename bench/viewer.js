@@ -22,6 +22,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const os = require('node:os');
 
+const { median } = require('./median.js');
 const { launch } = require('../tests/js/browser.js');
 const { convertTables } = require('../tests/js/convert.js');
 const { serve, VIEWER_ROOTS } = require('../tests/js/server.js');
@@ -33,11 +34,6 @@ const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.j
 const loads = tiny ? 1 : 3;
 const FRAMES = tiny ? 10 : 120;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(p * values.length) - 1)];
 
 const LONG_TITLE = 'Passengers carried by the coastal ferries of the northern districts, by port of departure, '

@@ -7,10 +7,33 @@ namespace quorjet {
 
 bool CanRun(DataPath path) { return LineLoopFor(path) != nullptr; }
 
+const char* DataPathName(DataPath path) {
+  switch (path) {
+    case DataPath::kPlain:
+      return "plain";
+    case DataPath::kSwar:
+      return "swar";
+    case DataPath::kSse2:
+      return "sse2";
+    case DataPath::kAvx2:
+      return "avx2";
+    case DataPath::kNeon:
+      return "neon";
+    case DataPath::kSimd128:
+      return "simd128";
+  }
+  return "";
+}
+
 DataPath FastestDataPath() {
-  static const DataPath fastest = CanRun(DataPath::kAvx2)   ? DataPath::kAvx2
-                                  : CanRun(DataPath::kSse2) ? DataPath::kSse2
-                                                            : DataPath::kPlain;
+  static const DataPath fastest = [] {
+    // A processor runs at most one of the vector sets below besides SSE2,
+    // and every one of them is faster than the word at a time.
+    for (DataPath path : {DataPath::kAvx2, DataPath::kSse2, DataPath::kNeon, DataPath::kSimd128}) {
+      if (CanRun(path)) return path;
+    }
+    return DataPath::kSwar;
+  }();
   return fastest;
 }
 

@@ -10,12 +10,20 @@
 namespace quorjet {
 
 // The versions of the data block's line loop: the plain one, which states
-// the rules, and the fused passes built on a vector kernel. Every version
-// writes the same bytes.
-enum class DataPath { kPlain, kSse2, kAvx2 };
+// the rules, and the fused pass on each of its kernels: eight bytes at a
+// time in a word (every processor) or a vector instruction set. Every
+// version writes the same bytes.
+enum class DataPath { kPlain, kSwar, kSse2, kAvx2, kNeon, kSimd128 };
+
+// Every version, the plain one first.
+inline constexpr DataPath kDataPaths[] = {DataPath::kPlain, DataPath::kSwar, DataPath::kSse2,
+                                          DataPath::kAvx2,  DataPath::kNeon, DataPath::kSimd128};
 
 // Whether this build and this processor can run `path`.
 bool CanRun(DataPath path);
+
+// The version's name in lower case: "plain", "swar", "sse2", ...
+const char* DataPathName(DataPath path);
 
 // The fastest version this processor runs, chosen once per run.
 DataPath FastestDataPath();

@@ -4,13 +4,13 @@
 #include <immintrin.h>
 
 #include "data/fused_lines.h"
-#include "data/fused_x86.h"
+#include "data/kernels.h"
 
 namespace quorjet {
 namespace {
 
 struct Avx2Kernel {
-  static constexpr std::size_t kWidth = 32;
+  static constexpr unsigned kWidth = 32;
 
   __attribute__((target("avx2"))) static unsigned Stops(const char* in, char* out) {
     __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
@@ -27,7 +27,8 @@ struct Avx2Kernel {
                                              13, -128, -128, 0, -128, -128, -128, -128, -128, -128, -128, -128, -128,
                                              26, -128, -128, 13, -128, -128);
     __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_of, bytes), bytes);
-    return static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    return mask != 0 ? static_cast<unsigned>(__builtin_ctz(mask)) : kWidth;
   }
 };
 

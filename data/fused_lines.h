@@ -1,11 +1,11 @@
-// The data block's line loop in one pass over the bytes: a vector kernel
-// finds line ends, NUL and Ctrl-Z while it stores the bytes into the
-// writer's buffer, blanks becoming commas on the way, and a line's ending
-// blanks and final ";" are dropped by moving the end of the output back.
-// The rules are those of plain_lines.cpp; each step says which one it
-// carries out. A template on the kernel, instantiated once for each
-// instruction set in the file that enables it (fused_sse2.cpp,
-// fused_avx2.cpp), so that the kernel is inlined into the loop.
+// The data block's line loop in one pass over the reader's windows: a
+// kernel finds line ends and NUL bytes while it stores the bytes into room
+// leased from the writer, blanks becoming commas on the way, and a line's
+// ending blanks and final ";" are dropped by moving the end of the output
+// back. The rules are those of plain_lines.cpp; each step says which one it
+// carries out. A template on the kernel, instantiated once for each kernel
+// in the file that builds it (fused_swar.cpp, fused_sse2.cpp, ...), so that
+// the kernel is inlined into the loop.
 #ifndef QUORJET_DATA_FUSED_LINES_H_
 #define QUORJET_DATA_FUSED_LINES_H_
 
@@ -16,8 +16,6 @@
 namespace quorjet {
 namespace fused {
 
-constexpr char kCtrlZ = 26;
-
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
 
 // Back from `end` over blanks, no further than `start`.
@@ -26,151 +24,227 @@ inline const char* StripEnd(const char* start, const char* end) {
   return end;
 }
 
+// Whether the stop at `q`, after a line's last byte, ends an ordinary
+// line: a CR after a byte that is neither a blank nor ";", then LF and a
+// byte that is no blank. The bytes after a stop may be the window's padding,
+// all Ctrl-Z, which is a blank: a line at the window's end is never taken
+// for ordinary.
+inline bool EndsOrdinarily(const char* q) {
+  return q[0] == '\r' && q[1] == '\n' && !IsBlank(q[2]) && !IsBlank(q[-1]) && q[-1] != ';';
+}
+
 // After a line's first NUL byte its spaces stay: the bytes as they stand, up
-// to the line's CR or a Ctrl-Z.
+// to the line's CR or the Ctrl-Z after the window.
 inline const char* CopyRaw(const char* in, char* out) {
-  while (*in != '\r' && *in != kCtrlZ) *out++ = *in++;
+  while (*in != '\r' && *in != 26) *out++ = *in++;
   return in;
 }
 
 // `Kernel` has kWidth, the bytes of one step, and Stops(in, out), which
 // stores the kWidth bytes at `in` at `out`, each space as a comma, and
-// returns the mask of the stops among them (bit i: in[i] is a CR, NUL or
-// Ctrl-Z). It reads and stores up to kWidth - 1 bytes past a stop; the
-// reader's padding of Ctrl-Z stops it at the end of the bytes.
+// returns the index of the first stop among them (a CR, NUL or Ctrl-Z), or
+// kWidth when there is none. It reads and stores up to kWidth - 1 bytes past
+// a stop; the Ctrl-Z padding after the reader's window stops it there.
+// Where the pass stands: in the room leased from the writer, which the
+// offsets are relative to (each lease begins with what the last commit left
+// open), and in the line in progress, which may go on in the next window.
+struct PassState {
+  char* base = nullptr;
+  // Where the next byte of output goes.
+  std::ptrdiff_t next = 0;
+  bool in_line = false;
+  // No NUL byte in the line so far.
+  bool replacing = true;
+  // The place of the line's comma, of its first byte and just past its
+  // last non-blank byte so far.
+  std::ptrdiff_t line = 0;
+  std::ptrdiff_t content = 0;
+  std::ptrdiff_t last = 0;
+  Index written = 0;
+};
+
 template <class Kernel>
 class FusedPass {
  public:
   static_assert(Kernel::kWidth <= LineReader::kPadding);
 
-  FusedPass(LineWriter& out, Index written) : out_(out), written_(written) {}
+  FusedPass(LineWriter& out, Index written) : out_(out) { state_.written = written; }
 
-  // Takes the next bytes of input, which the reader's padding follows.
-  // False once a Ctrl-Z has ended the input.
-  bool Take(std::string_view bytes);
-  // At the end of input: ends the line in progress.
+  // Takes one window of input.
+  void Take(std::string_view window);
+  // At the end of input: ends the line in progress and commits everything.
   void Finish();
 
  private:
-  // Ends the line whose output begins at offset `line` of the buffer at
-  // `base` (the place of its comma) with its first byte at `content` and
-  // its last blank-stripped byte before `last`. Returns where the next
-  // line's output goes.
-  char* EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content, std::ptrdiff_t last);
+  // Leases room for the output of `bytes` input bytes.
+  void Lease(PassState& s, std::size_t bytes) {
+    // No byte gives more than two of output: the line "ab" and its CR
+    // become ",ab" CR LF; a step stores up to kWidth bytes.
+    s.base = out_.LeaseRoom(2 * bytes + Kernel::kWidth + 2).data;
+  }
+  // Leading blanks are stripped: skips them, CRs and LFs among them, which
+  // end or begin empty lines that write nothing. Begins a line at the first
+  // other byte, if there is one before `end`.
+  static const char* StartLine(PassState& s, const char* p, const char* end);
+  // Copies the line on from `p` up to its CR, a NUL or the window's `end`.
+  static const char* ScanLine(PassState& s, const char* p, const char* end);
+  // The common case in one loop: ends the line in progress, and every line
+  // after it, as long as each is an ordinary one, which ends in a byte that
+  // is neither a blank nor ";", has two bytes at least, and is followed by
+  // LF and a next line that begins with no blank. Returns where the first
+  // line that is not ordinary goes on, for ScanLine to take it.
+  static const char* ScanOrdinaryLines(PassState& s, const char* p);
+  // Ends the line in progress at its CR.
+  static void EndLine(PassState& s);
 
   // The bytes from `in` on at `out`, each space as a comma, up to the first
   // stop; returns where that lies.
   static const char* CopyUntilStop(const char* in, char* out) {
-    for (;; in += Kernel::kWidth, out += Kernel::kWidth) {
-      if (unsigned stops = Kernel::Stops(in, out)) return in + __builtin_ctz(stops);
+    unsigned stop;
+    while ((stop = Kernel::Stops(in, out)) == Kernel::kWidth) {
+      in += Kernel::kWidth;
+      out += Kernel::kWidth;
     }
+    return in + stop;
   }
 
   LineWriter& out_;
-  Index written_;
-  // The line in progress, which may go on in the next bytes; its places
-  // are offsets into the writer's buffer, which may move between bytes.
-  bool in_line_ = false;
-  // No NUL byte in the line so far.
-  bool replacing_ = true;
-  std::ptrdiff_t line_ = 0;
-  std::ptrdiff_t content_ = 0;
-  // Just past the line's last non-blank byte so far.
-  std::ptrdiff_t last_ = 0;
+  PassState state_;
 };
 
 template <class Kernel>
-bool FusedPass<Kernel>::Take(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  // No byte gives more than two of output: the line "ab" and its CR become
-  // ",ab" CR LF.
-  char* const base = out_.Room(2 * bytes.size() + Kernel::kWidth + 2);
-  char* const mark = base + out_.block_size();
-  char* o = base + out_.held();
-  // Within a line, the input byte at `start` + i goes to `dest` + i.
-  const char* start = p;
-  char* dest = o;
-  for (;;) {
-    if (!in_line_) {
-      // Leading blanks are stripped; the CRs and LFs among them end or
-      // begin empty lines, which write nothing.
-      while (IsBlank(*p) && *p != kCtrlZ) ++p;
-      if (*p == kCtrlZ && p == end) break;
-      if (*p == kCtrlZ) {
-        out_.Hold(o, o);
-        return false;
-      }
-      // The comma goes in front when a line was written before, and is
-      // taken back if the line has only one byte.
-      std::ptrdiff_t lead = written_ > 0 ? 1 : 0;
-      *o = ',';
-      line_ = o - base;
-      content_ = line_ + lead;
-      last_ = content_ + 1;
-      start = p;
-      dest = o + lead;
-      in_line_ = true;
-      replacing_ = true;
+void FusedPass<Kernel>::Take(std::string_view window) {
+  // Worked on in a copy of its own, which the compiler keeps in registers:
+  // any byte stored through `base` might otherwise be a member of the pass.
+  PassState s = state_;
+  const char* p = window.data();
+  const char* const end = p + window.size();
+  Lease(s, window.size());
+  const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(out_.block_size());
+  while (p != end) {
+    if (!s.in_line) {
+      p = StartLine(s, p, end);
+      if (p == end) break;
     }
-    const char* q = replacing_ ? CopyUntilStop(p, dest + (p - start)) : CopyRaw(p, dest + (p - start));
-    if (*q == '\0' && replacing_) {
-      replacing_ = false;
-      p = q;
-      continue;
-    }
-    // The line's ending blanks are stripped by taking back their output.
-    const char* stripped = StripEnd(start, q);
-    if (stripped > start) last_ = (dest - base) + (stripped - start);
-    if (q == end) {
-      o = dest + (q - start);
-      break;
-    }
-    // A CR, or a Ctrl-Z that ends the input and this line with it.
-    o = EndLine(base, line_, content_, last_);
-    in_line_ = false;
-    if (*q == kCtrlZ) {
-      out_.Hold(o, o);
-      return false;
-    }
-    p = q + 1;
+    p = ScanLine(s, p, end);
     // Between lines every byte is final: whole blocks go out here, so that
-    // what moves to the buffer's start is less than a line.
-    if (o >= mark) o -= out_.Hold(o, o);
+    // what the writer holds stays below a block and a window's output.
+    if (!s.in_line && s.next >= block) {
+      out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(s.next));
+      s.next = 0;
+      Lease(s, static_cast<std::size_t>(end - p));
+    }
   }
   // Of a line in progress, its comma is final once it has two bytes, and
   // its bytes are up to its last non-blank one, which may be a final ";".
-  const char* final = o;
-  if (in_line_) final = base + (last_ - content_ >= 2 ? last_ - 1 : line_);
-  std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(out_.Hold(o, final));
-  line_ -= moved;
-  content_ -= moved;
-  last_ -= moved;
-  return true;
+  std::ptrdiff_t final = s.next;
+  if (s.in_line) final = s.last - s.content >= 2 ? s.last - 1 : s.line;
+  out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(final));
+  // The open bytes begin the next lease.
+  s.next -= final;
+  s.line -= final;
+  s.content -= final;
+  s.last -= final;
+  state_ = s;
 }
 
 template <class Kernel>
-char* FusedPass<Kernel>::EndLine(char* base, std::ptrdiff_t line, std::ptrdiff_t content, std::ptrdiff_t last) {
-  if (last - content == 1) {
+const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char* end) {
+  while (p != end && IsBlank(*p)) ++p;
+  if (p == end) return p;
+  // The comma goes in front when a line was written before, and is taken
+  // back if the line has only one byte.
+  s.base[s.next] = ',';
+  s.line = s.next;
+  s.content = s.next + (s.written > 0 ? 1 : 0);
+  s.last = s.content + 1;
+  s.next = s.content;
+  s.in_line = true;
+  s.replacing = true;
+  return p;
+}
+
+template <class Kernel>
+const char* FusedPass<Kernel>::ScanOrdinaryLines(PassState& s, const char* p) {
+  char* const base = s.base;
+  const char* q = CopyUntilStop(p, base + s.next);
+  std::ptrdiff_t last = s.next + (q - p);
+  // The line in progress may have begun in an earlier window: its length
+  // is measured from its place in the output.
+  if (q == p || !EndsOrdinarily(q) || last - s.content < 2) return p;
+  Index written = s.written;
+  for (;;) {
+    // Its CR LF, and the comma of the next line, which has a line before it.
+    base[last] = '\r';
+    base[last + 1] = '\n';
+    base[last + 2] = ',';
+    ++written;
+    std::ptrdiff_t next = last + 3;
+    p = q + 2;
+    q = CopyUntilStop(p, base + next);
+    last = next + (q - p);
+    // The next line begins with a byte that is no blank: it has q - p bytes.
+    if (q - p < 2 || !EndsOrdinarily(q)) {
+      s.written = written;
+      s.line = next - 1;
+      s.content = next;
+      s.last = next + 1;
+      s.next = next;
+      return p;
+    }
+  }
+}
+
+template <class Kernel>
+const char* FusedPass<Kernel>::ScanLine(PassState& s, const char* p, const char* end) {
+  if (s.replacing) p = ScanOrdinaryLines(s, p);
+  char* dest = s.base + s.next;
+  const char* q = s.replacing ? CopyUntilStop(p, dest) : CopyRaw(p, dest);
+  // The line's ending blanks are stripped by taking back their output.
+  if (q > p && !IsBlank(q[-1])) {
+    s.last = s.next + (q - p);
+  } else if (const char* stripped = StripEnd(p, q); stripped > p) {
+    s.last = s.next + (stripped - p);
+  }
+  s.next += q - p;
+  if (q == end) return q;
+  if (*q == '\0') {
+    // From the first NUL on, spaces stay as they are.
+    s.replacing = false;
+    return q;
+  }
+  EndLine(s);
+  return q + 1;
+}
+
+template <class Kernel>
+void FusedPass<Kernel>::EndLine(PassState& s) {
+  s.in_line = false;
+  char* base = s.base;
+  std::ptrdiff_t last = s.last;
+  if (last - s.content == 1) {
     // A one-byte line gets no comma; a lone ";" writes nothing.
-    if (base[content] == ';') return base + line;
-    base[line] = base[content];
-    last = line + 1;
+    s.next = s.line;
+    if (base[s.content] == ';') return;
+    base[s.line] = base[s.content];
+    last = s.line + 1;
   } else if (base[last - 1] == ';') {
+    // A final ";" is dropped, after the comma test has measured the line.
     --last;
   }
   base[last] = '\r';
   base[last + 1] = '\n';
-  ++written_;
-  return base + last + 2;
+  s.next = last + 2;
+  ++s.written;
 }
 
 template <class Kernel>
 void FusedPass<Kernel>::Finish() {
-  char* base = out_.Room(2);
-  char* o = base + out_.held();
-  if (in_line_) o = EndLine(base, line_, content_, last_);
-  out_.Hold(o, o);
+  PassState s = state_;
+  Lease(s, 0);
+  if (s.in_line) EndLine(s);
+  out_.Commit(static_cast<std::size_t>(s.next), static_cast<std::size_t>(s.next));
+  state_ = s;
 }
 
 }  // namespace fused
@@ -178,8 +252,9 @@ void FusedPass<Kernel>::Finish() {
 template <class Kernel>
 void WriteFusedLines(LineReader& in, LineWriter& out, Index written) {
   fused::FusedPass<Kernel> pass(out, written);
-  for (std::string_view bytes = in.ReadRaw(); !bytes.empty(); bytes = in.ReadRaw()) {
-    if (!pass.Take(bytes)) return;
+  for (std::string_view window = in.Window(); !window.empty(); window = in.Window()) {
+    pass.Take(window);
+    in.Consume(window.size());
   }
   pass.Finish();
 }

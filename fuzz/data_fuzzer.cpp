@@ -1,5 +1,6 @@
-// Fuzz target: every version of the data block's line loop against the
-// plain one, byte for byte, on the same table and the same buffer sizes,
+// Fuzz target: every version of the data block's line loop that this
+// processor runs against the plain one, byte for byte, on the same table
+// and the same buffer sizes, with long lines gathered and viewed,
 // and the writer's blocks: every write but the one at Close is a whole
 // number of blocks.
 //
@@ -33,8 +34,9 @@ struct Sizes {
   std::size_t reader, read, block;
 };
 
-std::string Convert(const std::string& table, Sizes sizes, DataPath path) {
+std::string Convert(const std::string& table, Sizes sizes, bool mappable, DataPath path) {
   MemoryFile input(table, sizes.read);
+  input.set_mappable(mappable);
   MemoryFile output;
   LineReader in(input, sizes.reader);
   LineWriter out(output, sizes.block);
@@ -57,9 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string table = (data[2] & 128u) != 0 ? "DATA=" : "";
   table.append(reinterpret_cast<const char*>(data) + kControlBytes, size - kControlBytes);
 
-  std::string plain = Convert(table, sizes, DataPath::kPlain);
-  for (DataPath path : {DataPath::kSse2, DataPath::kAvx2}) {
-    if (CanRun(path)) Check(Convert(table, sizes, path) == plain, "the fused pass writes what the plain loop writes");
+  std::string plain = Convert(table, sizes, false, DataPath::kPlain);
+  for (DataPath path : kDataPaths) {
+    if (!CanRun(path)) continue;
+    for (bool mappable : {false, true}) {
+      if (Convert(table, sizes, mappable, path) == plain) continue;
+      std::fprintf(stderr, "%s kernel%s: ", DataPathName(path), mappable ? ", table mapped" : "");
+      Check(false, "the fused pass writes what the plain loop writes");
+    }
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 // rules, with buffer sizes, read sizes and the order of its calls taken from
 // the input.
 //
-// Input layout: byte 0 picks the reader's buffer size (1 to 64), bytes 1 to
+// Input layout: byte 0 picks the reader's buffer size (1 to 64) and, with
+// its high bit, whether the file maps (then long lines are views), bytes 1 to
 // 3 the sizes the file hands out in turn (1 to 256), the bits of byte 4
 // whether AtEndOfInput is asked before each ReadLine; the rest is the file.
 #include <algorithm>
@@ -52,8 +53,8 @@ std::vector<std::string> ModelLines(std::string_view input) {
 // reader must never write to it or close it.
 class ChunkedFile : public File {
  public:
-  ChunkedFile(std::string_view content, std::vector<std::size_t> chunks)
-      : content_(content), chunks_(std::move(chunks)) {}
+  ChunkedFile(std::string_view content, std::vector<std::size_t> chunks, bool mappable)
+      : content_(content), chunks_(std::move(chunks)), mappable_(mappable) {}
 
   std::size_t Read(char* buffer, std::size_t capacity) override {
     std::size_t size = std::min({capacity, chunks_[reads_++ % chunks_.size()], content_.size() - pos_});
@@ -63,11 +64,13 @@ class ChunkedFile : public File {
   }
   void Write(const char*, std::size_t) override { Check(false, "the reader does not write"); }
   void Close() override { Check(false, "the reader does not close its file"); }
+  std::string_view MapWhole() override { return mappable_ ? content_ : std::string_view(); }
   FileIdentity Identity() const override { return {0, 0}; }
 
  private:
   std::string_view content_;
   std::vector<std::size_t> chunks_;
+  bool mappable_;
   std::size_t pos_ = 0;
   std::size_t reads_ = 0;
 };
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view content(reinterpret_cast<const char*>(data) + kControlBytes, size - kControlBytes);
 
   std::vector<std::string> expected = ModelLines(content);
-  ChunkedFile file(content, chunks);
+  ChunkedFile file(content, chunks, (data[0] & 128u) != 0);
   LineReader reader(file, buffer_size);
   // Past the end every call gives empty text and the end stays reported.
   for (std::size_t i = 0; i < expected.size() + 3; ++i) {

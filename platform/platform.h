@@ -82,6 +82,11 @@ class File {
   // Writes all `size` bytes or throws (a short write is "Disk full").
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Close() = 0;
+  // The whole file's bytes, read-only, valid until the file is closed or
+  // destroyed; empty where the file cannot be mapped (an empty file, a
+  // backend without mappings, a refusal), which is no failure: the caller
+  // reads the bytes instead.
+  virtual std::string_view MapWhole() { return {}; }
   virtual FileIdentity Identity() const = 0;
 };
 

@@ -68,6 +68,8 @@ class ReadFile : public File {
   }
   void Write(const char*, std::size_t) override { throw IoError(IoOperation::kWrite, Fault::kFileAccessDenied); }
   void Close() override {}
+  // The bytes are in memory already: a long line is not copied.
+  std::string_view MapWhole() override { return bytes_; }
   FileIdentity Identity() const override { return IdentityOf(bytes_); }
 
  private:

@@ -6,6 +6,7 @@
 #include <fnmatch.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,7 @@ class PosixFile : public File {
  public:
   PosixFile(int fd, const struct stat& info) : fd_(fd), identity_(IdentityOf(info)) {}
   ~PosixFile() override {
+    Unmap();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -169,7 +171,23 @@ class PosixFile : public File {
 
   void Write(const char* data, std::size_t size) override { WriteAll(fd_, data, size, IoOperation::kWrite); }
 
+  std::string_view MapWhole() override {
+    if (mapping_ == nullptr) {
+      struct stat info;
+      if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
+      // A read-only view of the file costs no memory of the program's own,
+      // whatever the file's size.
+      void* mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (mapping == MAP_FAILED) return {};
+      ::madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+      mapping_ = mapping;
+      mapped_size_ = static_cast<std::size_t>(info.st_size);
+    }
+    return {static_cast<const char*>(mapping_), mapped_size_};
+  }
+
   void Close() override {
+    Unmap();
     int fd = fd_;
     fd_ = -1;
     CloseOwn(fd, IoOperation::kClose);
@@ -178,7 +196,14 @@ class PosixFile : public File {
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  void Unmap() {
+    if (mapping_ != nullptr) ::munmap(mapping_, mapped_size_);
+    mapping_ = nullptr;
+  }
+
   int fd_;
+  void* mapping_ = nullptr;
+  std::size_t mapped_size_ = 0;
   FileIdentity identity_;
 };
 

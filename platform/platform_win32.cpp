@@ -118,6 +118,7 @@ class Win32File : public File {
  public:
   Win32File(HANDLE handle, IoOperation operation) : handle_(handle), identity_(IdentityOf(handle, operation)) {}
   ~Win32File() override {
+    Unmap();
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
@@ -129,7 +130,25 @@ class Win32File : public File {
 
   void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
 
+  std::string_view MapWhole() override {
+    if (view_ == nullptr) {
+      LARGE_INTEGER size;
+      if (!GetFileSizeEx(handle_, &size) || size.QuadPart <= 0) return {};
+      // A read-only view of the file costs no memory of the program's own,
+      // whatever the file's size. The view keeps the mapping open.
+      HANDLE mapping = CreateFileMappingW(handle_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+      if (mapping == nullptr) return {};
+      void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+      CloseHandle(mapping);
+      if (view == nullptr) return {};
+      view_ = view;
+      view_size_ = static_cast<std::size_t>(size.QuadPart);
+    }
+    return {static_cast<const char*>(view_), view_size_};
+  }
+
   void Close() override {
+    Unmap();
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(handle)) Fail(IoOperation::kClose);
@@ -138,7 +157,14 @@ class Win32File : public File {
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  void Unmap() {
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    view_ = nullptr;
+  }
+
   HANDLE handle_;
+  void* view_ = nullptr;
+  std::size_t view_size_ = 0;
   FileIdentity identity_;
 };
 

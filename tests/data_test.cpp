@@ -68,6 +68,22 @@ TEST(DataTest, LineEndsAtEveryOffset) {
   }
 }
 
+TEST(DataTest, EveryKindOfLineAfterEveryOther) {
+  EXPECT_EQ(Translate("DATA=\r\n1 2\r\n7\r\n8 9;\r\n 3 4 \r\n;\r\n5 6"),
+            Lines({"NVAR=0;", "DATA=[", "1,2", "7", ",8,9", ",3,4", ",5,6", "];"}));
+  // The fused pass takes runs of ordinary lines in a loop of its own and
+  // leaves every other kind to its general steps: each kind after each
+  // other, with each line ending, in every version and buffer size.
+  const std::vector<std::string> kinds = {"1 23 4", "7", "8 9;", "4 5 \t", " \t6 7", ";", "1\0 2"s, "", "ab;c"};
+  for (const char* ending : {"\r\n", "\r", "\r\r\n", "\r\n\n"}) {
+    std::string table = "DATA=\r\n";
+    for (const std::string& a : kinds) {
+      for (const std::string& b : kinds) table += a + ending + b + ending + "12 34" + ending;
+    }
+    Translate(table);
+  }
+}
+
 TEST(DataTest, NvarCountsTheRegisteredVariables) {
   EXPECT_EQ(Translate(Lines({"STUB=\"a\",\"b\";", "HEADING=\"c\";", "DATA=", "1 2;"})),
             Lines({"VAR[0].NAME=\"a\";", "VAR[1].NAME=\"b\";", "VAR[2].NAME=\"c\";", "NVAR=3;", "DATA=[", "1,2", "];"}));

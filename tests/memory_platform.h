@@ -17,7 +17,7 @@
 namespace quorjet {
 
 // A file in memory: reads hand out at most `chunk` bytes at a time, writes
-// are collected.
+// are collected. It maps, as a table on disk does, unless told otherwise.
 class MemoryFile : public File {
  public:
   explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
@@ -28,6 +28,8 @@ class MemoryFile : public File {
     write_sizes_.push_back(size);
   }
   void Close() override { closed_ = true; }
+  std::string_view MapWhole() override { return mappable_ ? std::string_view(content_) : std::string_view(); }
+  void set_mappable(bool mappable) { mappable_ = mappable; }
   FileIdentity Identity() const override { return {0, reinterpret_cast<std::uintptr_t>(this)}; }
 
   const std::string& written() const { return written_; }
@@ -38,6 +40,7 @@ class MemoryFile : public File {
  private:
   std::string content_;
   std::size_t chunk_;
+  bool mappable_ = true;
   std::size_t pos_ = 0;
   std::string written_;
   std::vector<std::size_t> write_sizes_;

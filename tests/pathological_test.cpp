@@ -1,9 +1,10 @@
 // The built program on folders that push its limits: a line of more than
-// 1 GiB, a list that never ends in a million lines, more files than a run
+// 1 GiB and a table of 2 GiB in one line, each in 64 MiB of memory, a list that never ends in a million lines, more files than a run
 // takes, and names that a shell or a code page could trip over. None may
 // crash or hang.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
+
+// The memory a run may take for its data, as `ulimit -d 65536` sets it:
+// heap and private mappings, not the table's own pages, which a read-only
+// view of it maps. AddressSanitizer reserves terabytes of shadow memory at
+// the start, which no limit admits: its builds run without one.
+#if QUORJET_SANITIZED
+constexpr std::size_t kDataLimit = 0;
+#else
+constexpr std::size_t kDataLimit = std::size_t{64} << 20;
+#endif
+
+// A run in the data limit, its peak memory shown.
+RunResult RunInDataLimit(const fs::path& folder) {
+  RunOptions options;
+  options.data_limit = kDataLimit;
+  RunResult run = RunQuorjet(folder, options);
+  std::printf("peak resident memory %.1f MiB, the table's mapped pages included; data limit %s\n",
+              static_cast<double>(run.peak_kib) / 1024, kDataLimit > 0 ? "64 MiB" : "none (sanitizers)");
+  return run;
+}
+
+// Reads `file` a piece at a time: the scripts are as large as their tables.
+class PieceReader {
+ public:
+  explicit PieceReader(const fs::path& path) : file_(path, std::ios::binary) {}
+  std::string Next(std::size_t size) {
+    std::string piece(size, '\0');
+    file_.read(piece.data(), static_cast<std::streamsize>(size));
+    piece.resize(static_cast<std::size_t>(file_.gcount()));
+    return piece;
+  }
+
+ private:
+  std::ifstream file_;
+};
 
 // `piece` `count` times over.
 std::string Repeat(const std::string& piece, std::size_t count) {
@@ -41,22 +77,43 @@ TEST(PathologicalTest, ALineOfMoreThanOneGibibyte) {
     table << ";";
     ASSERT_TRUE(table.good());
   }
-  RunResult run = RunQuorjet(dir.path());
+  RunResult run = RunInDataLimit(dir.path());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.console, "IN: big.qb\r\nNfiles: 1 Press Enter\r\n");
 
-  // Compared piece by piece: the script is as large as the table.
-  std::ifstream script(dir.path() / "big.qb.js", std::ios::binary);
-  auto next = [&](std::size_t size) {
-    std::string piece(size, '\0');
-    script.read(piece.data(), static_cast<std::streamsize>(size));
-    piece.resize(static_cast<std::size_t>(script.gcount()));
-    return piece;
-  };
+  PieceReader script(dir.path() / "big.qb.js");
   const std::string head = kPreamble + "NVAR=0;\r\nDATA=[\r\n";
-  ASSERT_EQ(next(head.size()), head);
-  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(next(with_commas.size()) == with_commas) << "mebibyte " << i;
-  EXPECT_EQ(next(100), ";\r\n];\r\n");
+  ASSERT_EQ(script.Next(head.size()), head);
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(script.Next(with_commas.size()) == with_commas) << "mebibyte " << i;
+  EXPECT_EQ(script.Next(100), ";\r\n];\r\n");
+}
+
+TEST(PathologicalTest, ATableOfTwoGibibytesInOneLine) {
+  // Lines ended by bare LF, as a Unix system writes them, make one line of
+  // the whole table: the value of its first keyword, a scalar statement.
+  const std::string numbers = Repeat("123 45 6 789 10\n", 1 << 16);
+  const std::string head = "CHARSET=\"ANSI\";\nSTUB=\"row\";\nDATA=\n";
+  constexpr int kCount = 2048;
+  TempDir dir;
+  {
+    std::ofstream table(dir.path() / "lf.qb", std::ios::binary);
+    table << head;
+    for (int i = 0; i < kCount; ++i) table.write(numbers.data(), static_cast<std::streamsize>(numbers.size()));
+    table << ";\n";
+    ASSERT_TRUE(table.good());
+  }
+  RunResult run = RunInDataLimit(dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, "IN: lf.qb\r\nNfiles: 1 Press Enter\r\n");
+  fs::remove(dir.path() / "lf.qb");
+
+  // The value keeps its LF bytes; its blanks at the end go, and a closing
+  // quote goes in before its ";". No DATA keyword is seen: the array is
+  // empty.
+  PieceReader script(dir.path() / "lf.qb.js");
+  ASSERT_EQ(script.Next(kPreamble.size() + head.size()), kPreamble + head);
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(script.Next(numbers.size()) == numbers) << "mebibyte " << i;
+  EXPECT_EQ(script.Next(100), "\";\r\nNVAR=0;\r\nDATA=[\r\n];\r\n");
 }
 
 TEST(PathologicalTest, AListThatNeverEndsInAMillionLines) {

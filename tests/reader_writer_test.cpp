@@ -68,28 +68,59 @@ TEST(LineReaderTest, AtEndOfInputSkipsNothing) {
 
 TEST(LineReaderTest, LongLinesAcrossManyBuffers) {
   std::string long_line(100000, 'x');
-  std::string content = long_line + "\r\n" + long_line + "\n" + long_line;
-  for (std::size_t buffer : {std::size_t{7}, std::size_t{4096}, std::size_t{100000}, std::size_t{100001}}) {
-    MemoryFile file(content, 3333);
-    LineReader reader(file, buffer);
-    EXPECT_EQ(reader.ReadLine(), long_line) << buffer;
-    EXPECT_EQ(reader.ReadLine(), long_line + "\n" + long_line) << buffer;
-    EXPECT_TRUE(reader.AtEndOfInput());
+  std::string content = long_line + "\r\n" + long_line + "\n" + long_line + "\r" + "\nend\x1a" + long_line;
+  for (bool mappable : {false, true}) {
+    for (std::size_t buffer : {std::size_t{7}, std::size_t{4096}, std::size_t{100000}, std::size_t{100001}}) {
+      MemoryFile file(content, 3333);
+      file.set_mappable(mappable);
+      LineReader reader(file, buffer);
+      EXPECT_EQ(reader.ReadLine(), long_line) << buffer;
+      // Kept across further reads, as the header keeps its keyword line.
+      LineBuffer kept;
+      reader.ReadLine(kept);
+      EXPECT_EQ(reader.ReadLine(), "end") << buffer;
+      EXPECT_TRUE(reader.AtEndOfInput());
+      EXPECT_EQ(std::string_view(kept), long_line + "\n" + long_line) << buffer;
+      // A long line that the input ends in is cut at its Ctrl-Z.
+      MemoryFile cut(long_line + "\x1a" + long_line, 3333);
+      cut.set_mappable(mappable);
+      LineReader cut_reader(cut, buffer);
+      EXPECT_EQ(cut_reader.ReadLine(), long_line) << buffer;
+      EXPECT_TRUE(cut_reader.AtEndOfInput());
+    }
   }
 }
 
-TEST(LineReaderTest, ReadRawGoesOnWhereReadLineStoppedAndCutsNothing) {
-  MemoryFile file("a\r\nbc\x1a" "d\r" "efgh", 4);
+TEST(LineReaderTest, LongLinesAreViewedInTheMappedTable) {
+  std::string long_line(1000, 'x');
+  MemoryFile file("a\r" + long_line + "\r\nb\r", 10);
+  LineReader reader(file, 16);
+  EXPECT_EQ(reader.ReadLine(), "a");
+  std::string_view line = reader.ReadLine();
+  EXPECT_EQ(line, long_line);
+  // No copy of its own: the line lies where the table's bytes do.
+  std::string_view mapped = file.MapWhole();
+  EXPECT_TRUE(line.data() == mapped.data() + 2);
+  EXPECT_EQ(reader.ReadLine(), "b");
+  EXPECT_TRUE(reader.AtEndOfInput());
+}
+
+TEST(LineReaderTest, WindowsGoOnWhereReadLineStoppedAndEndAtTheCtrlZ) {
+  MemoryFile file("a\r\nbc\r" "d\x1a" "efgh", 4);
   LineReader reader(file, 6);
   EXPECT_EQ(reader.ReadLine(), "a");
-  std::vector<std::string> raw;
-  for (std::string_view bytes = reader.ReadRaw(); !bytes.empty(); bytes = reader.ReadRaw()) {
-    raw.emplace_back(bytes);
+  std::vector<std::string> windows;
+  for (std::string_view window = reader.Window(); !window.empty(); window = reader.Window()) {
+    windows.emplace_back(window);
     // The padding a vector loop may read: Ctrl-Z, which stops it.
-    EXPECT_EQ(std::string(bytes.data() + bytes.size(), LineReader::kPadding),
+    EXPECT_EQ(std::string(window.data() + window.size(), LineReader::kPadding),
               std::string(LineReader::kPadding, '\x1a'));
+    // Taken a byte at a time: the next window begins after it.
+    reader.Consume(1);
   }
-  EXPECT_EQ(raw, (std::vector<std::string>{"b", "c\x1a" "d\r", "efgh"}));
+  EXPECT_EQ(windows, (std::vector<std::string>{"b", "c\r" "d", "\r" "d", "d"}));
+  EXPECT_TRUE(reader.AtEndOfInput());
+  EXPECT_EQ(reader.ReadLine(), "");
 }
 
 TEST(LineWriterTest, BytesArriveInOrderWhateverTheBufferSize) {
@@ -129,14 +160,20 @@ TEST(LineWriterTest, PassesOnWholeBlocksOnlyAndTheRestAtClose) {
   writer.WriteText(std::string(13, 'c'));  // fills a block, two more go straight out
   writer.WriteReplacing("d d d", ' ', ',');
   // A pass that stores into the buffer itself: of 6 bytes, the first 5 are
-  // final.
-  char* base = writer.Room(6);
-  std::memcpy(base + writer.held(), "efghij", 6);
-  std::size_t held = writer.held() + 6;
-  EXPECT_EQ(writer.Hold(base + held, base + held - 1), 4u);
+  // final; the sixth begins the next lease, which changes it.
+  LineWriter::Lease lease = writer.LeaseRoom(6);
+  EXPECT_EQ(lease.open, 0u);
+  std::memcpy(lease.data, "efghij", 6);
+  writer.Commit(6, 5);
+  EXPECT_EQ(file.written().size(), 24u);
+  lease = writer.LeaseRoom(2);
+  EXPECT_EQ(lease.open, 1u);
+  EXPECT_EQ(lease.data[0], 'j');
+  std::memcpy(lease.data, "JK", 2);
+  writer.Commit(2, 2);
   writer.Close();
-  EXPECT_EQ(file.written(), "ab" + std::string(13, 'c') + "d,d,defghij");
-  EXPECT_EQ(file.write_sizes(), (std::vector<std::size_t>{4, 8, 4, 4, 4, 2}));
+  EXPECT_EQ(file.written(), "ab" + std::string(13, 'c') + "d,d,defghiJK");
+  EXPECT_EQ(file.write_sizes(), (std::vector<std::size_t>{4, 8, 4, 4, 4, 3}));
 }
 
 TEST(LineWriterTest, ReplaceWithCommaStopsAtTheFirstNul) {

@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -30,8 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::size_t reader_buffer,
-                          std::size_t writer_block, DataPath path, ConversionState* state) {
+                          std::size_t writer_block, bool mappable, DataPath path, ConversionState* state) {
   MemoryFile input{std::string(table), read_chunk};
+  input.set_mappable(mappable);
   MemoryFile output;
   LineReader in(input, reader_buffer);
   LineWriter out(output, writer_block);
@@ -46,21 +48,24 @@ std::string TranslateWith(std::string_view table, std::size_t read_chunk, std::s
 std::string Translate(std::string_view table, ConversionState* state) {
   ConversionState final_state;
   std::string script = TranslateWith(table, static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
-                                     LineWriter::kDefaultBlockSize, DataPath::kPlain, &final_state);
+                                     LineWriter::kDefaultBlockSize, false, DataPath::kPlain, &final_state);
   // Every version of the data block's loop, and lines that cross buffer
-  // edges, must come out the same.
+  // edges, must come out the same, whether a long line is viewed in the
+  // mapped table or gathered.
   struct Sizes {
     std::size_t chunk, reader, writer;
   };
-  for (DataPath path : {DataPath::kPlain, DataPath::kSse2, DataPath::kAvx2}) {
+  for (DataPath path : kDataPaths) {
     if (!CanRun(path)) continue;
     for (Sizes sizes : {Sizes{static_cast<std::size_t>(-1), LineReader::kDefaultBufferSize,
                               LineWriter::kDefaultBlockSize},
                         Sizes{1, 1, 1}, Sizes{5, 3, 7}, Sizes{2, 64, 2}}) {
-      ConversionState other;
-      EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, path, &other), script)
-          << "data path " << static_cast<int>(path) << ", chunk " << sizes.chunk << ", reader " << sizes.reader
-          << ", writer " << sizes.writer;
+      for (bool mappable : {false, true}) {
+        ConversionState other;
+        EXPECT_EQ(TranslateWith(table, sizes.chunk, sizes.reader, sizes.writer, mappable, path, &other), script)
+            << "data path " << DataPathName(path) << ", chunk " << sizes.chunk << ", reader " << sizes.reader
+            << ", writer " << sizes.writer << (mappable ? ", mapped" : "");
+      }
     }
   }
   if (state != nullptr) *state = std::move(final_state);
@@ -231,6 +236,10 @@ StartedRun::StartedRun(const std::filesystem::path& folder, const RunOptions& op
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
   std::vector<std::string> argv_text = {ProgramPath()};
+#ifdef QUORJET_EMULATOR
+  // A cross build's program runs in the emulator that runs these tests.
+  argv_text.insert(argv_text.begin(), QUORJET_EMULATOR);
+#endif
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -247,6 +256,10 @@ StartedRun::StartedRun(const std::filesystem::path& folder, const RunOptions& op
     if (options.no_input) close(STDIN_FILENO);
     if (options.no_console) close(STDOUT_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (options.data_limit > 0) {
+      rlimit limit{options.data_limit, options.data_limit};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(126);
+    }
     if (options.prepare) options.prepare();
     execv(argv[0], argv.data());
     _exit(127);
@@ -273,7 +286,9 @@ RunResult StartedRun::Finish() {
     close(console_);
   }
   int status = 0;
-  waitpid(pid_, &status, 0);
+  rusage usage{};
+  wait4(pid_, &status, 0, &usage);
+  result.peak_kib = usage.ru_maxrss;
   if (options_.keep_input_open) close(input_);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

@@ -65,6 +65,9 @@ class TempDir {
 struct RunResult {
   int exit_code;
   std::string console;
+  // The program's peak resident memory in KiB, mapped table pages included
+  // (POSIX only; 0 elsewhere).
+  long peak_kib = 0;
 };
 
 struct RunOptions {
@@ -79,6 +82,9 @@ struct RunOptions {
   bool no_input = false;
   bool no_console = false;
   std::vector<std::string> arguments{};
+  // Bytes of data memory (heap and private mappings) the program may take,
+  // as `ulimit -d` sets it; 0 for no limit. POSIX only.
+  std::size_t data_limit = 0;
 #ifndef _WIN32
   // Runs in the started process just before the program replaces it: its
   // limits, the modes of its standard streams, the user it runs as.

@@ -20,6 +20,16 @@ void Reserve(char*& data, std::size_t& capacity, std::size_t used, std::size_t m
 LineBuffer::~LineBuffer() { std::free(data_); }
 
 char* LineBuffer::Extend(std::size_t size) {
+  if (view_ != nullptr) {
+    // The bytes referred to become the line's own.
+    const char* view = view_;
+    view_ = nullptr;
+    std::size_t held = size_;
+    size_ = 0;
+    Reserve(data_, capacity_, 0, held + size);
+    if (held > 0) std::memcpy(data_, view, held);
+    size_ = held;
+  }
   Reserve(data_, capacity_, size_, size);
   return data_ + size_;
 }

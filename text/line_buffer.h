@@ -13,10 +13,10 @@ namespace quorjet {
 // least to twice its size. Throws std::bad_alloc when memory runs out.
 void Reserve(char*& data, std::size_t& capacity, std::size_t used, std::size_t more);
 
-// A growable byte buffer. It grows with realloc, which moves a large block
-// by remapping it rather than copying it, so that a line of hundreds of
-// megabytes is held once, even while it grows. Throws std::bad_alloc when
-// memory runs out.
+// One line's bytes: held in a growable buffer of its own, or referred to
+// where they lie in a mapped table, which outlives the line. The buffer grows
+// with realloc, which moves a large block by remapping it rather than
+// copying it. Throws std::bad_alloc when memory runs out.
 class LineBuffer {
  public:
   LineBuffer() = default;
@@ -35,22 +35,34 @@ class LineBuffer {
   char* Extend(std::size_t size);
   void Commit(std::size_t size) { size_ += size; }
   void Assign(std::string_view text) {
-    size_ = 0;
+    Clear();
     Append(text);
   }
-  void Clear() { size_ = 0; }
+  // Refers to `bytes`, which must outlive this use of the line; the next
+  // change takes the line back into the buffer.
+  void Refer(std::string_view bytes) {
+    view_ = bytes.data();
+    size_ = bytes.size();
+  }
+  void Clear() {
+    view_ = nullptr;
+    size_ = 0;
+  }
   void Swap(LineBuffer& other) noexcept {
     std::swap(data_, other.data_);
+    std::swap(view_, other.view_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
 
-  const char* data() const { return data_; }
+  const char* data() const { return view_ != nullptr ? view_ : data_; }
   std::size_t size() const { return size_; }
-  operator std::string_view() const { return {data_, size_}; }
+  operator std::string_view() const { return {data(), size_}; }
 
  private:
   char* data_ = nullptr;
+  // The bytes referred to, or null when the line lies in data_.
+  const char* view_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

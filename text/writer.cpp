@@ -10,14 +10,14 @@ namespace quorjet {
 
 LineWriter::LineWriter(File& file, std::size_t block_size)
     : file_(file), block_(block_size == 0 ? 1 : block_size) {
-  Room(block_);
+  Reserve(buffer_, capacity_, 0, block_);
 }
 
 LineWriter::~LineWriter() { std::free(buffer_); }
 
-char* LineWriter::Room(std::size_t size) {
+LineWriter::Lease LineWriter::LeaseRoom(std::size_t size) {
   Reserve(buffer_, capacity_, held_, size);
-  return buffer_;
+  return {buffer_ + held_ - open_, open_};
 }
 
 void LineWriter::PassOn(std::size_t size) {
@@ -27,11 +27,11 @@ void LineWriter::PassOn(std::size_t size) {
   std::memmove(buffer_, buffer_ + size, held_);
 }
 
-std::size_t LineWriter::Hold(const char* end, const char* final) {
-  held_ = static_cast<std::size_t>(end - buffer_);
-  std::size_t whole = static_cast<std::size_t>(final - buffer_) / block_ * block_;
-  PassOn(whole);
-  return whole;
+void LineWriter::Commit(std::size_t size, std::size_t final) {
+  std::size_t start = held_ - open_;
+  held_ = start + size;
+  open_ = size - final;
+  PassOn((start + final) / block_ * block_);
 }
 
 void LineWriter::WriteLarge(std::string_view text) {

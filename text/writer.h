@@ -47,17 +47,24 @@ class LineWriter {
   // Passes the held-back bytes on to the file, then closes it.
   void Close();
 
-  // For a pass that stores its bytes straight into the buffer (the data
-  // block's): Room makes space for `size` bytes after the held-back ones
-  // and returns the buffer's start, where the held-back bytes begin. The
-  // buffer may move: pointers into it from before are void.
-  char* Room(std::size_t size);
-  std::size_t held() const { return held_; }
+  // Room in the buffer for a pass that stores its bytes there itself (the
+  // data block's). It begins with the `open` bytes that the last commit
+  // left open, which the pass may still change, and has room for `size`
+  // bytes after them. The buffer may move: pointers into an earlier lease
+  // are void.
+  struct Lease {
+    char* data;
+    std::size_t open;
+  };
+  Lease LeaseRoom(std::size_t size);
+  // The lease now holds `size` bytes from its start, of which the first
+  // `final` will not change: whole blocks of those go out to the file, and
+  // the others, from `final` on, begin the next lease. Before any other
+  // write, a commit must leave nothing open.
+  void Commit(std::size_t size, std::size_t final);
+  // The size of the blocks that go out to the file: a pass that commits
+  // once it holds a block keeps the buffer small.
   std::size_t block_size() const { return block_; }
-  // The held-back bytes now end at `end`, inside the room last given; the
-  // whole blocks before `final` are passed on and the rest moves to the
-  // buffer's start. Returns by how many bytes it moved.
-  std::size_t Hold(const char* end, const char* final);
 
  private:
   // The slow path of WriteText: fills and passes on the block; whole blocks
@@ -69,11 +76,13 @@ class LineWriter {
 
   File& file_;
   std::size_t block_;
-  // From malloc, so that Room can grow it with realloc. Left uninitialised:
-  // a small file touches only the start of it.
+  // From malloc, so that a lease can grow it with realloc. Left
+  // uninitialised: a small file touches only the start of it.
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t held_ = 0;
+  // The last of the held bytes that a commit left open.
+  std::size_t open_ = 0;
 };
 
 // Writes `s` with every `separator` byte before the first NUL byte replaced

@@ -6,9 +6,9 @@ importScripts('script-data.js');
 
 self.addEventListener('message', ({ data: { bytes } }) => {
   try {
-    const prepared = prepareScript(new Uint8Array(bytes));
-    self.postMessage({ prepared, bytes }, [bytes, prepared.starts.buffer]);
+    const prepared = prepareScript(bytes);
+    self.postMessage({ prepared, bytes }, [bytes.buffer, prepared.starts.buffer]);
   } catch (error) {
-    self.postMessage({ error: error.message, bytes }, [bytes]);
+    self.postMessage({ error: error.message, bytes }, [bytes.buffer]);
   }
 });

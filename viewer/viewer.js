@@ -34,6 +34,8 @@ let loads = 0;
 // The script `bytes` read apart (prepareScript) in a Worker of the page,
 // or here where the browser gives the page none (a page opened from a
 // folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// They go as the view they are, which need not span its whole buffer (the
+// converter's script does not).
 function prepareApart(bytes) {
   let worker;
   try {
@@ -45,14 +47,14 @@ function prepareApart(bytes) {
     worker.onmessage = ({ data }) => {
       worker.terminate();
       if (data.error) reject(new ScriptError(`The script is not a converted table's script: ${data.error}.`));
-      else resolve({ prepared: data.prepared, bytes: new Uint8Array(data.bytes) });
+      else resolve({ prepared: data.prepared, bytes: data.bytes });
     };
     worker.onerror = (event) => {
       event.preventDefault();
       worker.terminate();
       reject(new ScriptError('The page could not read the script apart (its Worker did not start).'));
     };
-    worker.postMessage({ bytes: bytes.buffer }, [bytes.buffer]);
+    worker.postMessage({ bytes }, [bytes.buffer]);
   });
 }
 

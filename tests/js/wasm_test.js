@@ -83,6 +83,21 @@ const sets = {
   'every fuzz seed': filesIn(SEEDS),
   'the generated tables': generatedTables(),
 };
+// The table's bytes handed out `size` at a time, as convertPieces reads
+// them, and the script's pieces gathered.
+function convertInPieces(bytes, size, name = 'table.qb') {
+  let offset = 0;
+  const pieces = [];
+  const read = (capacity) => {
+    const piece = bytes.subarray(offset, offset + Math.min(size, capacity));
+    offset += piece.length;
+    return piece;
+  };
+  // Each piece is a view of the converter's memory: copied at once.
+  const run = converter.convertPieces(read, (piece) => pieces.push(Buffer.from(piece)), name);
+  return { ...run, script: Buffer.concat(pieces) };
+}
+
 for (const [description, tables] of Object.entries(sets)) {
   test(`convertTable writes the native script for ${description}`, () => {
     const native = nativeRuns(tables);
@@ -91,9 +106,61 @@ for (const [description, tables] of Object.entries(sets)) {
       assert.ok(script instanceof Uint8Array, name);
       // Compared as Buffers, so that a difference shows where it is.
       assert.deepEqual(Buffer.from(script), native[name].script, name);
+      // Every version of the data block this build runs, the plain one the
+      // reference, and the table read piece by piece, in odd sizes.
+      for (const version of converter.dataPaths()) {
+        const run = converter.convertWithDataPath(new Uint8Array(bytes), 'table.qb', version);
+        assert.deepEqual(Buffer.from(run.script), native[name].script, `${name}, ${version}`);
+      }
+      for (const size of [1, 4093, 1 << 20]) {
+        const run = convertInPieces(new Uint8Array(bytes), size);
+        assert.equal(run.exitCode, 0);
+        assert.deepEqual(run.script, native[name].script, `${name}, read ${size} bytes at a time`);
+      }
     }
   });
 }
+
+test('the web build has its vector kernel and the portable one beside the plain loop', () => {
+  assert.deepEqual(converter.dataPaths(), ['plain', 'swar', 'simd128']);
+  assert.throws(() => converter.convertWithDataPath(new Uint8Array(), 'table.qb', 'avx2'), /no such data block version/);
+});
+
+test('convertBlob reads a Blob piece by piece with FileReaderSync and gives back a Blob', async () => {
+  // A Worker's FileReaderSync, for Blobs whose bytes this test knows.
+  const known = new WeakMap();
+  const blobOf = (bytes) => {
+    const blob = new Blob([bytes]);
+    known.set(blob, bytes);
+    const slice = blob.slice.bind(blob);
+    blob.slice = (start, end) => {
+      const part = slice(start, end);
+      known.set(part, bytes.subarray(start, end));
+      return part;
+    };
+    return blob;
+  };
+  const reads = [];
+  globalThis.FileReaderSync = class {
+    readAsArrayBuffer(blob) {
+      const bytes = known.get(blob);
+      reads.push(bytes.length);
+      return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+    }
+  };
+  try {
+    const tables = { 'long.qb': generatedTables()['long_data_300000.qb'] };
+    const native = nativeRuns(tables);
+    const run = converter.convertBlob(blobOf(new Uint8Array(tables['long.qb'])), 'long.qb');
+    assert.equal(run.console, native['long.qb'].console);
+    assert.ok(run.script instanceof Blob);
+    assert.deepEqual(Buffer.from(await run.script.arrayBuffer()), native['long.qb'].script);
+    // Read in pieces no larger than the converter's buffer, never whole.
+    assert.ok(reads.length > 2 && Math.max(...reads) <= 1 << 16, `reads of ${reads.join(', ')} bytes`);
+  } finally {
+    delete globalThis.FileReaderSync;
+  }
+});
 
 test('the page\'s conversion names the table on the console as the program does', () => {
   const tables = { 'growth 100%.qb': fs.readFileSync(exampleTables()[0]), 'UPPER.QB': Buffer.from('DATA=\r\n1;\r\n') };
