@@ -2,7 +2,8 @@
 // into an empty folder, `npx quorjet` run in folders of tables beside the
 // native program run in copies of them, and every console line, exit code,
 // script, permission and leftover compared; its converter's script for a
-// table; a TypeScript file type-checked against its declarations.
+// table, whole and piece by piece; a TypeScript file type-checked against
+// its declarations.
 // Usage: node npm_test.js <built quorjet> <quorjet-VERSION.tgz>
 'use strict';
 
@@ -126,7 +127,7 @@ for (const [name, setUp] of CASES) {
   });
 }
 
-test('the package\'s converter gives the native program\'s script; the element is there, its sandbox beside it', async () => {
+test('the package\'s converter gives the native program\'s script, whole and piece by piece; the element is there, its sandbox beside it', async () => {
   const packageFolder = path.join(install, 'node_modules/quorjet');
   for (const file of ['element/quorjet-table.js', 'element/sandbox.html']) assert.ok(fs.existsSync(path.join(packageFolder, file)), file);
   const { createQuorjet } = require(packageFolder);
@@ -134,20 +135,40 @@ test('the package\'s converter gives the native program\'s script; the element i
   const folder = fs.mkdtempSync(path.join(root, 'converter-'));
   const bytes = fs.readFileSync(exampleTables()[0]);
   put(folder, { 'table.qb': bytes });
-  run(quorjet, [], folder);
-  assert.deepEqual(Buffer.from(converter.convertTable(new Uint8Array(bytes))), fs.readFileSync(path.join(folder, 'table.qb.js')));
+  const native = run(quorjet, [], folder);
+  const script = fs.readFileSync(path.join(folder, 'table.qb.js'));
+  assert.deepEqual(Buffer.from(converter.convertTable(new Uint8Array(bytes))), script);
+  // The table read 100 bytes at a time, the script's pieces copied.
+  let offset = 0;
+  const pieces = [];
+  const piecewise = converter.convertPieces((size) => {
+    const piece = new Uint8Array(bytes.subarray(offset, offset + Math.min(size, 100)));
+    offset += piece.length;
+    return piece;
+  }, (piece) => pieces.push(Buffer.from(piece)), 'table.qb');
+  assert.deepEqual(Buffer.concat(pieces), script);
+  assert.deepEqual([piecewise.console, piecewise.exitCode], [native.stdout.toString('latin1'), native.status]);
 });
 
 test('TypeScript checks a file against the package\'s declarations', () => {
   const file = path.join(install, 'use.ts');
   fs.writeFileSync(file, [
-    'import { createQuorjet, Quorjet, QuorjetTableElement } from \'quorjet\';',
+    'import { ConvertRun, createQuorjet, Quorjet, QuorjetTableElement } from \'quorjet\';',
     'export async function scriptOf(table: Uint8Array): Promise<Uint8Array> {',
     '  const quorjet: Quorjet = await createQuorjet();',
     '  return quorjet.convertTable(table);',
     '}',
     '// @ts-expect-error the converter takes the table\'s bytes, not its text',
     'createQuorjet().then((quorjet) => quorjet.convertTable(\'TITLE="x";\'));',
+    'export function piecewise(quorjet: Quorjet, table: Uint8Array): { script: Uint8Array[]; run: ConvertRun } {',
+    '  const script: Uint8Array[] = [];',
+    '  let offset = 0;',
+    '  const run = quorjet.convertPieces((size) => table.subarray(offset, (offset += size)), (bytes) => { script.push(bytes.slice()); }, \'t.qb\');',
+    '  return { script, run: { console: run.console, exitCode: run.exitCode } };',
+    '}',
+    'export const inWorker = (quorjet: Quorjet, file: File): Blob => quorjet.convertBlob(file).script;',
+    '// @ts-expect-error convertPieces reads through a function, not from the bytes themselves',
+    'createQuorjet().then((quorjet) => quorjet.convertPieces(new Uint8Array(), () => {}, \'t.qb\'));',
     'export const element: QuorjetTableElement | null = document.querySelector(\'quorjet-table\');',
     '',
   ].join('\n'));

@@ -8,6 +8,29 @@ export interface Quorjet {
    * bytes that hold no table.
    */
   convertTable(bytes: Uint8Array): Uint8Array;
+
+  /**
+   * Converts the table file `name` piece by piece, whatever its size:
+   * `read(size)` gives the table's next bytes, at most `size` of them (an
+   * empty array at its end); `write(bytes)` takes each next piece of the
+   * script, a view of the converter's memory valid only during the call
+   * (copy it). The console lines and exit code are the quorjet command's
+   * for a folder holding only that table.
+   */
+  convertPieces(read: (size: number) => Uint8Array, write: (bytes: Uint8Array) => void, name: string): ConvertRun;
+
+  /**
+   * convertPieces on a Blob or File, in a Worker (it reads with
+   * FileReaderSync); the script given back as a Blob. `name` defaults to
+   * the File's name.
+   */
+  convertBlob(blob: Blob, name?: string): ConvertRun & { script: Blob };
+}
+
+/** What a piecewise conversion tells: the console's lines and the exit code. */
+export interface ConvertRun {
+  console: string;
+  exitCode: number;
 }
 
 /** Starts the converter's WebAssembly. */
