@@ -137,7 +137,8 @@ function focusMove(key, { series, point }, seriesCount, pointCount) {
   return to ? { series: clamp(to[0], seriesCount), point: clamp(to[1], pointCount) } : null;
 }
 
-// Where the web build puts the charting library, beside the page.
+// Where the web build puts the charting library, beside the page (and
+// beside the element's script).
 const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
 let libraryLoading = null;
 
@@ -158,13 +159,13 @@ function warmUp(library) {
   }
 }
 
-// Resolves with the charting library, loading it the first time; rejects
-// where the site has none.
-function chartLibrary() {
+// Resolves with the charting library, loading it from `url` the first
+// time; rejects where the site has none there.
+function chartLibrary(url = CHART_LIBRARY) {
   if (typeof echarts === 'object') return Promise.resolve(echarts);
   libraryLoading ??= new Promise((resolve, reject) => {
     const script = document.createElement('script');
-    script.src = CHART_LIBRARY;
+    script.src = url;
     script.onload = () => {
       if (typeof echarts !== 'object') {
         reject(new Error('no chart library'));

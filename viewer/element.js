@@ -1,17 +1,30 @@
-// <quorjet-table src="population.qb.js" stub="1">: a converted table drawn
-// into a publisher's own page, in a shadow root of its own so that the
-// page's styles and the table's do not meet. The script is read as text,
-// its declarations run in a sandboxed frame as the viewer runs them, and
-// nothing of it runs in the page. `stub` is the number of variables that
-// head the rows, as in the viewer's address; without it, all but the last.
+// <quorjet-table src="population.qb.js" rows="age group" columns="year"
+// pick="sex:2" sort="1:desc" chart="1">: a converted table drawn into a
+// publisher's own page, in a shadow root of its own so that the page's
+// styles and the table's do not meet. The script is read as text, its
+// declarations run in a sandboxed frame as the viewer runs them, and
+// nothing of it runs in the page. The view attributes are those of the
+// viewer's address, drawn through the viewer's view model (view.js):
+// `stub` (how many variables head the rows; without it, all but the
+// last), or `rows` and `columns` (the variables by name); `pick` (the
+// values ticked, as the address's pick= writes them, several separated by
+// ";"); `sort` (a column, from 1, ":desc" for descending); `chart="1"`
+// for the chart, drawn by the charting library beside this script.
 // The element takes the page's width; its table scrolls inside it, at most
 // --quorjet-table-height high (24em unless the page says otherwise).
 // The build makes this file and the viewer's modules it uses into one
-// script, quorjet-table.js, with sandbox.html beside it.
+// script, quorjet-table.js, with sandbox.html (and vendor/echarts/)
+// beside it.
 'use strict';
 
-// The frame that runs the declarations: beside this script.
-const ELEMENT_SANDBOX = new URL('sandbox.html', document.currentScript?.src ?? document.baseURI).href;
+// The frame that runs the declarations and the charting library: beside
+// this script.
+const ELEMENT_BASE = document.currentScript?.src ?? document.baseURI;
+const ELEMENT_SANDBOX = new URL('sandbox.html', ELEMENT_BASE).href;
+const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
+
+// The attributes that name the view, as the viewer's address does.
+const VIEW_ATTRIBUTES = ['stub', 'rows', 'columns', 'pick', 'sort', 'chart'];
 
 // The most cells drawn; a bigger table shows its first rows and says so.
 const ELEMENT_MAX_CELLS = 100000;
@@ -31,6 +44,10 @@ th.variable { font-style: italic; font-weight: normal; }
 td { text-align: right; font-variant-numeric: tabular-nums; }
 .notes { margin: 0.4em 0 0; padding-left: 1.4em; font-size: 0.85em; }
 .error { color: #b00020; }
+.chart { margin: 0.6em 0 0; }
+.chart-box { width: 100%; height: 420px; color: CanvasText; background: Canvas; border-top: 1px solid GrayText; }
+.chart-box:focus-visible { outline: 2px solid Highlight; }
+.chart figcaption { font-size: 0.85em; }
 `;
 
 function elementNode(tag, attributes = {}, text = null) {
@@ -40,10 +57,10 @@ function elementNode(tag, attributes = {}, text = null) {
   return node;
 }
 
-// The table `table` as an HTML table with its first `stubCount` variables
-// heading the rows; at most `rowsDrawn` rows.
+// The view `layout` (view.js's arrange) as an HTML table; at most
+// `rowsDrawn` rows.
 function elementTableOf(layout, rowsDrawn) {
-  const { rows, columns, corner, table } = layout;
+  const { rows, columns, corner } = layout;
   const element = elementNode('table');
   const head = elementNode('thead');
   columns.variables.forEach((variable, level) => {
@@ -69,16 +86,31 @@ function elementTableOf(layout, rowsDrawn) {
       if (r % rows.spans[level] !== 0) return;
       tr.append(elementNode('th', { rowspan: Math.min(rows.spans[level], rowsDrawn - r), scope: 'row' }, labelOf(rows, level, r)));
     });
-    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, table.cell(r * columns.count + c)));
+    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, layout.cell(r, c)));
     body.append(tr);
   }
   element.append(head, body);
   return element;
 }
 
+// The element's view attributes as the query of the viewer's address,
+// for view.js's viewOfQuery; a "&" or a "%" that starts no escape stands
+// for itself.
+function elementQueryOf(element) {
+  const raw = (value) => value.replace(/%(?![0-9A-Fa-f]{2})/g, '%25').replace(/&/g, '%26');
+  const parts = [];
+  for (const name of VIEW_ATTRIBUTES) {
+    const value = element.getAttribute(name);
+    if (value === null) continue;
+    const values = name === 'pick' ? value.split(';').filter((pick) => pick.trim() !== '') : [value];
+    for (const each of values) parts.push(`${name}=${raw(each.trim())}`);
+  }
+  return `?${parts.join('&')}`;
+}
+
 class QuorjetTable extends HTMLElement {
   static get observedAttributes() {
-    return ['src', 'stub'];
+    return ['src', ...VIEW_ATTRIBUTES];
   }
 
   constructor() {
@@ -87,6 +119,9 @@ class QuorjetTable extends HTMLElement {
     this.loads = 0;
     this.controller = null;
     this.shown = null;
+    this.chart = null;
+    this.drawing = 0;
+    this.resizing = new ResizeObserver(() => this.chart?.resize());
   }
 
   connectedCallback() {
@@ -95,16 +130,26 @@ class QuorjetTable extends HTMLElement {
 
   disconnectedCallback() {
     this.controller?.abort();
+    this.closeChart();
   }
 
   attributeChangedCallback(name) {
     if (!this.isConnected) return;
-    if (name === 'stub' && this.shown) this.draw();
+    if (name !== 'src' && this.shown) this.draw();
     else this.load();
   }
 
-  // Shows `parts` under the element's own style.
+  closeChart() {
+    this.resizing.disconnect();
+    this.chart?.close();
+    this.chart = null;
+  }
+
+  // Shows `parts` under the element's own style, in place of what was
+  // shown and of a chart still to come.
   show(...parts) {
+    this.drawing++;
+    this.closeChart();
     this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
   }
 
@@ -155,21 +200,35 @@ class QuorjetTable extends HTMLElement {
 
   draw() {
     const table = this.shown;
-    const asked = this.getAttribute('stub');
-    const stubCount = /^\d+$/.test(asked ?? '') && Number(asked) <= table.variables.length
-      ? Number(asked) : table.variables.length - 1;
-    const layout = layoutOf(table, stubCount);
-    const rowsDrawn = Math.min(layout.rows.count, Math.max(1, Math.floor(ELEMENT_MAX_CELLS / layout.columns.count)));
+    const { view, unknown } = viewOfQuery(table, elementQueryOf(this), table.variables.length - 1);
+    const layout = arrange(table, view);
     const caption = elementNode('div', { class: 'caption' });
     caption.append(elementNode('span', { class: 'title' }, table.title));
+    if (layout.fixed.length) caption.append(elementNode('p', { class: 'facts fixed' }, fixedText(layout)));
     if (table.facts.length) caption.append(elementNode('p', { class: 'facts' }, table.facts.join(' · ')));
     if (table.note) caption.append(elementNode('p', { class: 'facts' }, table.note));
-    const box = elementNode('div', { class: 'box', role: 'region', tabindex: '0', 'aria-label': table.title });
-    box.append(elementTableOf(layout, rowsDrawn));
-    const parts = [caption, box];
-    if (rowsDrawn < layout.rows.count) {
-      parts.push(elementNode('p', { class: 'cut' },
-        `Showing the first ${rowsDrawn.toLocaleString('en')} of ${layout.rows.count.toLocaleString('en')} rows.`));
+    const parts = [caption];
+    if (unknown.length) {
+      parts.push(elementNode('p', { class: 'status unknown' },
+        `The element names what this table does not have, left out: ${unknown.join('; ')}.`));
+    }
+    const empty = emptyOf(layout);
+    let chartFigure = null;
+    if (empty.length) {
+      parts.push(elementNode('p', { class: 'status' }, `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
+    } else {
+      const rowsDrawn = Math.min(layout.rows.count, Math.max(1, Math.floor(ELEMENT_MAX_CELLS / layout.columns.count)));
+      const box = elementNode('div', { class: 'box', role: 'region', tabindex: '0', 'aria-label': table.title });
+      box.append(elementTableOf(layout, rowsDrawn));
+      parts.push(box);
+      if (rowsDrawn < layout.rows.count) {
+        parts.push(elementNode('p', { class: 'cut' },
+          `Showing the first ${grouped(rowsDrawn)} of ${grouped(layout.rows.count)} rows.`));
+      }
+      if (view.chart) {
+        chartFigure = elementNode('figure', { class: 'chart' });
+        parts.push(chartFigure);
+      }
     }
     const marked = table.variables.filter((v) => v.mark);
     if (marked.length) {
@@ -178,6 +237,27 @@ class QuorjetTable extends HTMLElement {
       parts.push(notes);
     }
     this.show(...parts);
+    if (chartFigure) this.drawChart(chartFigure, layout, this.drawing);
+  }
+
+  // The chart of `layout` in `figure`, once the charting library has
+  // loaded, unless the element has been drawn anew meanwhile.
+  async drawChart(figure, layout, current) {
+    const box = elementNode('div', { class: 'chart-box' });
+    const note = elementNode('figcaption', { role: 'status' });
+    figure.append(box, note);
+    let library;
+    try {
+      library = await chartLibrary(ELEMENT_CHART_LIBRARY);
+    } catch {
+      note.textContent = `The chart cannot be drawn: its library is not beside the element's script (${ELEMENT_CHART_LIBRARY}).`;
+      return;
+    }
+    if (current !== this.drawing) return;
+    this.chart = new ChartView(library, box, layout, (text) => { note.textContent = text; });
+    this.chart.draw();
+    this.resizing.observe(box);
+    note.textContent = this.chart.chart.left;
   }
 }
 

@@ -134,6 +134,11 @@ function fixedText(layout) {
   return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
 }
 
+// The variables of `layout` of which no value is ticked, by name.
+function emptyOf(layout) {
+  return [...layout.rows.variables, ...layout.columns.variables].filter((v) => v.values.length === 0).map((v) => v.name);
+}
+
 // The view with variable `variable` moved to `side` ('rows' or 'columns')
 // before position `at` there (at the end when `at` is past it).
 function moveVariable(view, variable, side, at) {
@@ -295,7 +300,7 @@ function viewOfQuery(table, search, stubCount) {
 
 if (typeof module === 'object') {
   module.exports = {
-    defaultView, arrange, fixedText, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
+    defaultView, arrange, fixedText, emptyOf, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
     queryOf, viewOfQuery, picksOf,
   };
 }

@@ -171,11 +171,6 @@ function counted(count, noun) {
   return `${String(count).replace(/\B(?=(\d{3})+$)/g, ',')} ${noun}${count === 1 ? '' : 's'}`;
 }
 
-// The variables of which no value is ticked, by name.
-function emptyOf(layout) {
-  return [...layout.rows.variables, ...layout.columns.variables].filter((v) => v.values.length === 0).map((v) => v.name);
-}
-
 // Draws the table on show in the view on show; the panel, the address and
 // the table agree with it.
 function draw(how = 'replace') {

@@ -1,8 +1,9 @@
 // The <quorjet-table> element of the web build in a browser (chromium,
 // firefox or webkit): several on one page, each drawn in its shadow root
 // as the table file says, the page's styles and the element's apart, the
-// script's declarations run sandboxed, the layout following its
-// attribute, the width the page's; and the site's example page.
+// script's declarations run sandboxed, the view following its attributes
+// (those of the viewer's address: layout, values ticked, sort, chart), the
+// width the page's; and the site's example page.
 // Usage: node element_test.js <built quorjet> <web site folder> <engine> [<screenshot to save>]
 'use strict';
 
@@ -39,6 +40,9 @@ before(async () => {
   // The element's script without its sandbox beside it.
   fs.mkdirSync(path.join(pages, 'alone'));
   fs.copyFileSync(path.join(site, 'quorjet-table.js'), path.join(pages, 'alone', 'quorjet-table.js'));
+  // The element's script and its sandbox without the charting library.
+  fs.mkdirSync(path.join(pages, 'no-chart'));
+  for (const file of ['quorjet-table.js', 'sandbox.html']) fs.copyFileSync(path.join(site, file), path.join(pages, 'no-chart', file));
   server = await serve({ '/site/': path.resolve(site), '/tables/': folder, '/pages/': pages });
   origin = `http://127.0.0.1:${server.address().port}`;
 });
@@ -61,7 +65,7 @@ async function openPage(page, body, style = '', script = '/site/quorjet-table.js
 
 function drawn(page) {
   return waitFor(page, () => [...document.querySelectorAll('quorjet-table')]
-    .every((e) => e.shadowRoot && e.shadowRoot.querySelector('table, [role="alert"]') !== null));
+    .every((e) => e.shadowRoot && e.shadowRoot.querySelector('.caption, [role="alert"]') !== null));
 }
 
 // What each element shows: its title, its headings' rows and its cells.
@@ -71,6 +75,8 @@ function shown(page) {
     return {
       title: root.querySelector('.title')?.textContent ?? null,
       alert: root.querySelector('[role="alert"]')?.textContent ?? null,
+      fixed: root.querySelector('.fixed')?.textContent ?? '',
+      status: [...root.querySelectorAll('.status')].map((p) => p.textContent),
       head: [...root.querySelectorAll('thead tr')].map((tr) => [...tr.children].map((th) => th.textContent)),
       rowHeadings: [...root.querySelectorAll('tbody th')].map((th) => th.textContent),
       cells: [...root.querySelectorAll('tbody td')].map((td) => td.textContent),
@@ -161,14 +167,100 @@ test('an element whose sandbox is missing says so', async (t) => {
   assert.match(alone.alert, /^road\.qb\.js: The sandbox frame \(http:.*\/pages\/alone\/sandbox\.html\) did not answer/);
 });
 
-test('the layout follows the stub attribute, and a new src opens another table', async (t) => {
+// population.qb: age group (CODES A1-A3) by sex (CODES 1, 2) by year,
+// its cells as written (DECIMALS=1).
+const POPULATION = {
+  '0-14': { men: ['412.5', '410.1'], women: ['398.0', '..'] },
+  '15-64': { men: ['1530.2', '1527.7'], women: ['1498.6', '1501.3'] },
+  '65+': { men: ['301.4', '309.9'], women: ['377.0', '384.2'] },
+};
+
+// Each case: the view attributes, then what the element shows: the
+// caption's cut variables, the heading rows, the row headings, the cells,
+// messages.
+const VIEW_CASES = [
+  ['rows="year" columns="age group,sex"', {
+    fixed: '',
+    head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women'], ['year']],
+    rowHeadings: ['2024', '2025'],
+    cells: [0, 1].flatMap((y) => Object.values(POPULATION).flatMap((bySex) => [bySex.men[y], bySex.women[y]])),
+    status: [],
+  }],
+  // Sorted by 2025, descending: the symbol last.
+  ['rows="age group,sex" columns="year" pick="age group:A1,A3; sex:2" sort="2:desc"', {
+    fixed: 'sex: women',
+    head: [['year', '2024', '2025'], ['age group']],
+    rowHeadings: ['65+', '0-14'],
+    cells: [...POPULATION['65+'].women, ...POPULATION['0-14'].women],
+    status: [],
+  }],
+  // What the table has not is named and left out.
+  ['stub="0" pick="year:2,2026&more"', {
+    fixed: 'year: 2025',
+    head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women']],
+    rowHeadings: [''],
+    cells: Object.values(POPULATION).flatMap((bySex) => [bySex.men[1], bySex.women[1]]),
+    status: ['The element names what this table does not have, left out: year: 2026&more.'],
+  }],
+  ['rows="sex" columns="region,year" pick="sex:"', {
+    fixed: '',
+    head: [],
+    rowHeadings: [],
+    cells: [],
+    status: ['The element names what this table does not have, left out: region.', 'Nothing to show: no value of sex is ticked.'],
+  }],
+];
+
+test('the view attributes, as in the viewer\'s address: layout, values ticked, sort, cut variables in the caption', async (t) => {
+  const page = await newPage(browser, t);
+  await openPage(page, VIEW_CASES.map(([attributes]) => `<quorjet-table src="/tables/population.qb.js" ${attributes}></quorjet-table>`).join('\n'));
+  const drawnTables = await shown(page);
+  VIEW_CASES.forEach(([attributes, expected], k) => {
+    const { fixed, head, rowHeadings, cells, status } = drawnTables[k];
+    assert.deepEqual({ fixed, head, rowHeadings, cells, status }, expected, attributes);
+  });
+});
+
+test('the chart of the view, drawn by the library beside the element\'s script, as wide as the element', async (t) => {
+  const page = await newPage(browser, t);
+  await openPage(page, '<div style="width: 500px"><quorjet-table src="/tables/population.qb.js" rows="sex" columns="year" pick="age group:A2" chart="1">'
+    + '</quorjet-table></div><quorjet-table src="/tables/road.qb.js" chart="1"></quorjet-table>');
+  await waitFor(page, () => [...document.querySelectorAll('quorjet-table')].every((e) => e.shadowRoot.querySelector('.chart-box canvas')));
+  const charts = await page.evaluate(() => [...document.querySelectorAll('quorjet-table')].map((e) => {
+    const box = e.shadowRoot.querySelector('.chart-box');
+    const option = echarts.getInstanceByDom(box).getOption();
+    return {
+      kind: option.series[0].type,
+      series: option.series.map((s) => `${s.name}:${s.data.join(',')}`),
+      x: option.xAxis[0].data.join(','),
+      width: Math.round(box.getBoundingClientRect().width),
+      role: box.getAttribute('role'),
+    };
+  }));
+  assert.deepEqual(charts[0], { kind: 'line', series: ['men:1530.2,1527.7', 'women:1498.6,1501.3'], x: '2024,2025', width: 500, role: 'img' });
+  assert.equal(charts[1].kind, 'bar');
+  // Without the library beside it, the element says so and keeps its table.
+  const alone = await newPage(browser, t);
+  await openPage(alone, '<quorjet-table src="/tables/road.qb.js" chart="1"></quorjet-table>', '', '/pages/no-chart/quorjet-table.js');
+  await waitFor(alone, () => /library is not beside/.test(document.querySelector('quorjet-table').shadowRoot.querySelector('figcaption')?.textContent ?? ''));
+  assert.deepEqual((await shown(alone))[0].cells, cellsOf(byName('road.qb')));
+});
+
+test('the view follows its attributes as they change, and a new src opens another table', async (t) => {
   const page = await newPage(browser, t);
   await openPage(page, '<quorjet-table src="/tables/road.qb.js" stub="1"></quorjet-table>');
-  const rows = () => page.evaluate(() => document.querySelector('quorjet-table').shadowRoot.querySelectorAll('tbody tr').length);
-  assert.equal(await rows(), 2);
-  await page.evaluate(() => document.querySelector('quorjet-table').setAttribute('stub', '2'));
-  assert.equal(await rows(), 4);
-  await page.evaluate(() => document.querySelector('quorjet-table').setAttribute('src', '/tables/ferry.qb.js'));
+  const set = (name, value) => page.evaluate(([n, v]) => document.querySelector('quorjet-table').setAttribute(n, v), [name, value]);
+  const rows = async () => (await shown(page))[0].rowHeadings.join(',');
+  assert.equal(await rows(), 'North,South');
+  await set('stub', '2');
+  assert.equal(await rows(), 'North,men,women,South,men,women');
+  await set('sort', '1:desc');
+  assert.equal(await rows(), 'South,women,South,men,North,women,North,men');
+  await set('pick', 'region:01');
+  assert.deepEqual([await rows(), (await shown(page))[0].fixed], ['women,men', 'region: North']);
+  await page.evaluate(() => ['stub', 'sort', 'pick'].forEach((name) => document.querySelector('quorjet-table').removeAttribute(name)));
+  assert.equal(await rows(), 'North,South');
+  await set('src', '/tables/ferry.qb.js');
   await waitFor(page, () => document.querySelector('quorjet-table').shadowRoot.querySelector('.title')?.textContent.includes('ferry')
     || document.querySelector('quorjet-table').shadowRoot.querySelector('td')?.textContent === '1200');
   assert.deepEqual((await shown(page))[0].cells, cellsOf(byName('ferry.qb')));
