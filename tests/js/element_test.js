@@ -266,7 +266,7 @@ test('the view follows its attributes as they change, and a new src opens anothe
   assert.deepEqual((await shown(page))[0].cells, cellsOf(byName('ferry.qb')));
 });
 
-test('the site\'s example page shows its tables', async (t) => {
+test('the site\'s example page shows its tables in their views, a chart among them', async (t) => {
   const page = await newPage(browser, t, { width: 1000, height: 900 });
   await page.goto(`${origin}/site/element-example.html`);
   await drawn(page);
@@ -276,5 +276,7 @@ test('the site\'s example page shows its tables', async (t) => {
     assert.equal(table.alert, null);
     assert.ok(table.cells.length > 0);
   }
+  assert.equal(drawnTables[1].fixed, 'direction: arriving');
+  await waitFor(page, () => document.querySelector('quorjet-table[chart]').shadowRoot.querySelector('.chart-box canvas') !== null);
   if (screenshot) await page.screenshot(screenshot);
 });

@@ -38,10 +38,15 @@ export function createQuorjet(): Promise<Quorjet>;
 
 /**
  * The element for pages of one's own, `<quorjet-table src="population.qb.js"
- * stub="1">`: element/quorjet-table.js of this package, served with
- * element/sandbox.html beside it from the page's own origin. `src` names a
- * table's script; `stub` how many variables head the rows. It fires `load`
- * when the table is drawn and `error` when it shows a message instead.
+ * rows="age group" columns="year" pick="sex:2" sort="1:desc" chart="1">`:
+ * element/quorjet-table.js of this package, served with element/sandbox.html
+ * (and element/vendor/echarts/, for charts) beside it from the page's own
+ * origin. `src` names a table's script; the view attributes are those of
+ * the viewer's address: `stub` (how many variables head the rows) or `rows`
+ * and `columns` (variables by name), `pick` (values ticked, several picks
+ * separated by ";"), `sort` (a column from 1, ":desc" for descending) and
+ * `chart="1"`. It fires `load` when the table is drawn and `error` when it
+ * shows a message instead.
  */
 export interface QuorjetTableElement extends HTMLElement {}
 
