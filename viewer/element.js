@@ -94,10 +94,10 @@ function elementTableOf(layout, rowsDrawn) {
 }
 
 // The element's view attributes as the query of the viewer's address,
-// for view.js's viewOfQuery; a "&" or a "%" that starts no escape stands
-// for itself.
+// for view.js's viewOfQuery; a "&", a "+" or a "%" that starts no escape
+// stands for itself.
 function elementQueryOf(element) {
-  const raw = (value) => value.replace(/%(?![0-9A-Fa-f]{2})/g, '%25').replace(/&/g, '%26');
+  const raw = (value) => value.replace(/%(?![0-9A-Fa-f]{2})/g, '%25').replace(/&/g, '%26').replace(/\+/g, '%2B');
   const parts = [];
   for (const name of VIEW_ATTRIBUTES) {
     const value = element.getAttribute(name);
@@ -135,8 +135,9 @@ class QuorjetTable extends HTMLElement {
 
   attributeChangedCallback(name) {
     if (!this.isConnected) return;
-    if (name !== 'src' && this.shown) this.draw();
-    else this.load();
+    // A load under way draws the view that the attributes name once done.
+    if (name === 'src') this.load();
+    else if (this.shown) this.draw();
   }
 
   closeChart() {

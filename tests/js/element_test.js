@@ -195,12 +195,12 @@ const VIEW_CASES = [
     status: [],
   }],
   // What the table has not is named and left out.
-  ['stub="0" pick="year:2,2026&more"', {
+  ['stub="0" pick="year:2,2026&a+b"', {
     fixed: 'year: 2025',
     head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women']],
     rowHeadings: [''],
     cells: Object.values(POPULATION).flatMap((bySex) => [bySex.men[1], bySex.women[1]]),
-    status: ['The element names what this table does not have, left out: year: 2026&more.'],
+    status: ['The element names what this table does not have, left out: year: 2026&a+b.'],
   }],
   ['rows="sex" columns="region,year" pick="sex:"', {
     fixed: '',
