@@ -37,7 +37,8 @@ function megabytes(size) {
 const idleConverters = [];
 
 // Converts the table file `file` in a converter's Worker, which `signal`
-// ends. Resolves with the script's bytes and a Blob of them to download.
+// ends, reading it a piece at a time. Resolves with the script's bytes and
+// a Blob of them to download, which the browser may keep on disk.
 function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
     const worker = idleConverters.pop() || new Worker('convert-worker.js');
