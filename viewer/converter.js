@@ -29,11 +29,12 @@ function megabytes(size) {
   return `${(size / 1e6).toFixed(size < 1e7 ? 1 : 0)} MB`;
 }
 
-// Converters' Workers that are not converting. A Worker that has converted
-// a large table holds its memory (a WebAssembly memory never shrinks), and
-// ending it gives hundreds of megabytes back at once, which stalls the
-// page's whole process for 100 ms and more; so a Worker is kept for the
-// next table file, and ended only by a Cancel or when it fails.
+// Converters' Workers that are not converting. A Worker is kept for the
+// next table file, its converter compiled and ready, and ended only by a
+// Cancel or when it fails. (A Worker that had held a large table whole gave
+// hundreds of megabytes back at once when ended, which stalled the page's
+// whole process for 100 ms and more; one that converts a piece at a time
+// holds a few MiB.)
 const idleConverters = [];
 
 // Converts the table file `file` in a converter's Worker, which `signal`
