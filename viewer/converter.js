@@ -87,7 +87,8 @@ function markShown(item) {
 
 // Adds the entry of the file `file` (the start of the table file `head`,
 // its converted script `script` and its download, or what went wrong) to
-// the list. Returns a function that shows the script, or null.
+// the list: a script too large for the browser to hold is offered for
+// download only. Returns a function that shows the script, or null.
 function addEntry(file, path, { head, script, download, problem }) {
   const item = document.createElement('li');
   const { label, shownLabel } = entryLabelOf(file, path);
@@ -97,7 +98,7 @@ function addEntry(file, path, { head, script, download, problem }) {
   line.textContent = isTableFile(file.name) ? `IN: ${file.name}` : file.name;
   item.append(line, ' ');
   converter.list.append(item);
-  if (!script) {
+  if (!download) {
     item.append(problem);
     return null;
   }
@@ -106,6 +107,10 @@ function addEntry(file, path, { head, script, download, problem }) {
   link.href = URL.createObjectURL(download);
   link.download = name;
   link.textContent = `Download ${name}`;
+  if (!script) {
+    item.append(link, ' ', problem);
+    return null;
+  }
   const show = document.createElement('button');
   show.type = 'button';
   show.textContent = `Show ${shownLabel === file.name ? name : `${name}${shownLabel.slice(file.name.length)}`}`;
@@ -159,10 +164,10 @@ async function openFiles(entries) {
       progress();
       const ticking = setInterval(progress, 1000);
       try {
-        const { script, download } = await convertApart(file, controller.signal);
+        const { script, download, problem } = await convertApart(file, controller.signal);
         // The header, where the STUB lines are.
         const head = new Uint8Array(await file.slice(0, TABLE_HEAD_BYTES).arrayBuffer());
-        const open = addEntry(file, path, { head, script, download });
+        const open = addEntry(file, path, { head, script, download, problem });
         first = first || open;
         converted++;
       } catch (error) {

@@ -165,14 +165,10 @@ test('a table file picked with the file chooser is converted and shown, a script
   assert.match(await status(page), /: 6 rows by 2 columns\.$/);
 });
 
-test('a large table file is converted a piece at a time, the converter\'s memory smaller than the table', async (t) => {
-  const page = await newPage(browser, t);
-  await ready(page);
-  // The page's converter runs in a Worker that, on its reply, tells this
-  // test the size of the converter's memory.
-  await page.evaluate(() => {
-    const told = new BroadcastChannel('converter-memory');
-    window.converterMemory = new Promise((resolve) => { told.onmessage = ({ data }) => resolve(data); });
+// Makes the page's converter run in a Worker that runs `prelude` (worker
+// code, as text) first, then convert-worker.js as the page has it.
+function wrapConverter(page, prelude) {
+  return page.evaluate((before) => {
     const PageWorker = Worker;
     window.Worker = class extends PageWorker {
       constructor(url, options) {
@@ -184,34 +180,72 @@ test('a large table file is converted a piece at a time, the converter\'s memory
         const source = `const address = ${JSON.stringify(address)};
           const load = importScripts;
           self.importScripts = (...urls) => load(...urls.map((name) => new URL(name, address).href));
-          const reply = self.postMessage.bind(self);
-          self.postMessage = (message, transfer) => converter.then((quorjet) => {
-            new BroadcastChannel('converter-memory').postMessage(quorjet.HEAPU8.length);
-            reply(message, transfer);
-          });
+          ${before}
           load(address);`;
         super(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), options);
       }
     };
+  }, prelude);
+}
+
+// Where the download of the list's first entry differs from the native
+// program's script for wide.qb, compared in the page; null where nowhere.
+function wideDiffersAt(page) {
+  return page.evaluate(async () => {
+    const made = new Uint8Array(await (await fetch(document.querySelector('#converted a[download]').href)).arrayBuffer());
+    const expected = new Uint8Array(await (await fetch('/wide/wide.qb.js')).arrayBuffer());
+    let at = 0;
+    while (at < made.length && made[at] === expected[at]) at++;
+    return at === made.length && at === expected.length ? null : at;
   });
-  await page.evaluate(async () => {
+}
+
+function dropWide(page) {
+  return page.evaluate(async () => {
     const bytes = await (await fetch('/wide/wide.qb')).arrayBuffer();
     const transfer = new DataTransfer();
     transfer.items.add(new File([bytes], 'wide.qb'));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   });
+}
+
+test('a large table file is converted a piece at a time, the converter\'s memory smaller than the table', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  // On its reply the Worker tells this test the size of the converter's
+  // memory.
+  await page.evaluate(() => {
+    const told = new BroadcastChannel('converter-memory');
+    window.converterMemory = new Promise((resolve) => { told.onmessage = ({ data }) => resolve(data); });
+  });
+  await wrapConverter(page, `const reply = self.postMessage.bind(self);
+    self.postMessage = (message, transfer) => converter.then((quorjet) => {
+      new BroadcastChannel('converter-memory').postMessage(quorjet.HEAPU8.length);
+      reply(message, transfer);
+    });`);
+  await dropWide(page);
   await waitFor(page, () => /^Showing wide\.qb\.js: 2,400 rows by 1,000 columns\.$/.test(document.getElementById('status').textContent),
     undefined, 60000);
-  // The download against the native program's script, compared in the page.
-  const { size, differsAt, memory } = await page.evaluate(async () => {
-    const made = new Uint8Array(await (await fetch(document.querySelector('#converted a[download]').href)).arrayBuffer());
-    const expected = new Uint8Array(await (await fetch('/wide/wide.qb.js')).arrayBuffer());
-    let at = 0;
-    while (at < made.length && made[at] === expected[at]) at++;
-    return { size: expected.length, differsAt: at === made.length && at === expected.length ? null : at, memory: await converterMemory };
-  });
-  assert.equal(differsAt, null, `the script differs from the native one at byte ${differsAt} of ${size}`);
+  assert.equal(await wideDiffersAt(page), null);
+  const memory = await page.evaluate(() => converterMemory);
   // Held whole, the table alone would take more than its size.
   const table = fs.statSync(WIDE).size;
   assert.ok(memory < table, `the converter's memory, ${memory} bytes, is not smaller than the table's ${table}`);
+});
+
+test('a script too large for the browser to hold is offered for download only', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  // The Worker's browser cannot read the script's Blob back whole.
+  await wrapConverter(page, `const read = FileReaderSync.prototype.readAsArrayBuffer;
+    FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
+      if (blob.type === 'text/javascript') throw new RangeError('Array buffer allocation failed');
+      return read.call(this, blob);
+    };`);
+  await dropWide(page);
+  await waitFor(page, () => /^Converted one table file\.$/.test(document.getElementById('status').textContent), undefined, 60000);
+  const { size } = fs.statSync(path.join(wideNative, 'wide.qb.js'));
+  assert.equal(await page.evaluate(() => document.querySelector('#converted li').textContent),
+    `IN: wide.qb Download wide.qb.js not shown: the browser could not hold its ${size} bytes (Array buffer allocation failed).`);
+  assert.equal(await wideDiffersAt(page), null);
 });
