@@ -2,6 +2,7 @@
 """Makes packages the same bytes wherever and whenever they are built.
 
     reproducible.py --source DIR [--sums FOLDER] PACKAGE...
+    reproducible.py --source DIR --print-time
 
 rewrites each package (.tar.gz or .tgz, .zip, .deb) in place from its own
 contents: entries sorted by name, owned by root (0/0), permissions as
@@ -12,6 +13,8 @@ the modification time of DIR/CHANGELOG.md (a source tree unpacked from an
 archive). Then FOLDER/SHA256SUMS (FOLDER: where the packages are, unless
 they are to be moved there) lists them by name, with whatever else it
 listed that is still there, in the form `sha256sum -c` checks.
+--print-time prints the source's time, for the tools that make the
+packages' contents.
 """
 
 import argparse
@@ -153,9 +156,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True)
     parser.add_argument("--sums")
-    parser.add_argument("packages", nargs="+")
+    parser.add_argument("--print-time", action="store_true")
+    parser.add_argument("packages", nargs="*")
     arguments = parser.parse_args()
     epoch = source_time(arguments.source)
+    if arguments.print_time:
+        print(epoch)
+        return
     for path in arguments.packages:
         data = rewritten(path, epoch)
         with open(path + ".new", "wb") as file:
