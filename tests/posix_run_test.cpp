@@ -338,9 +338,10 @@ TEST(PosixRunTest, StandardStreamsInNonBlockingModeAreWaitedOn) {
 // Two big tables; `act` runs while the run converts the first of them (in
 // the order the folder gives them), with the run's process id. The first
 // script must come out whole; the result is the run's.
-RunResult WhileTheFirstConverts(const TempDir& dir, const std::function<void(pid_t)>& act) {
+RunResult WhileTheFirstConverts(const TempDir& dir, const std::function<void(pid_t)>& act,
+                                const RunOptions& options = {}) {
   for (const char* name : {"a.qb", "b.qb"}) dir.Write(name, BigTable(400000));
-  StartedRun run(dir.path(), {});
+  StartedRun run(dir.path(), options);
   AwaitNewScript(dir, {"a.qb", "b.qb"});
   act(run.pid());
   RunResult result = run.Finish();
@@ -392,10 +393,17 @@ TEST(PosixRunTest, ADescriptorLimitIsTooManyOpenFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     TempDir dir;
-    RunResult run = WhileTheFirstConverts(dir, [&c](pid_t pid) {
-      rlimit limit{c.limit, c.limit};
-      ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
-    });
+    RunOptions options;
+    // The leak check at the end of a sanitized run needs descriptors of its
+    // own.
+    options.prepare = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+    RunResult run = WhileTheFirstConverts(
+        dir,
+        [&c](pid_t pid) {
+          rlimit limit{c.limit, c.limit};
+          ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+        },
+        options);
     ExpectSecondFailed(run, Failure(c.spot, "Too many open files"));
     EXPECT_EQ(Entries(dir).size(), 3u);
   }
