@@ -4,7 +4,10 @@
 
 namespace quorjet {
 
-LineLoop LineLoopFor(DataPath path) {
+// Nothing here that the processor may lack.
+Processor ThisProcessor() { return {}; }
+
+LineLoop LineLoopFor(DataPath path, const Processor&) {
   switch (path) {
     case DataPath::kPlain:
       return WritePlainLines;

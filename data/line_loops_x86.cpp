@@ -5,7 +5,9 @@
 
 namespace quorjet {
 
-LineLoop LineLoopFor(DataPath path) {
+Processor ThisProcessor() { return {.avx2 = __builtin_cpu_supports("avx2") != 0}; }
+
+LineLoop LineLoopFor(DataPath path, const Processor& processor) {
   switch (path) {
     case DataPath::kPlain:
       return WritePlainLines;
@@ -14,7 +16,7 @@ LineLoop LineLoopFor(DataPath path) {
     case DataPath::kSse2:
       return WriteFusedLinesSse2;
     case DataPath::kAvx2:
-      return __builtin_cpu_supports("avx2") ? WriteFusedLinesAvx2 : nullptr;
+      return processor.avx2 ? WriteFusedLinesAvx2 : nullptr;
     case DataPath::kNeon:
     case DataPath::kSimd128:
       return nullptr;
