@@ -79,12 +79,13 @@ mkdir "$work/big"
 # Each side writes a new file: the output is removed inside the timed
 # command, so that neither pays for truncating a file it rewrites. The
 # floors are copies of the same bytes in blocks of 1 MiB and of 64 KiB, the
-# sizes of quorjet's writes and reads. The third row rewrites in place.
+# sizes of quorjet's writes and reads. The third row replaces the script
+# that the first two left, against a copy that rewrites its file in place.
 row "1: ${big_mib} MiB, CR LF lines, floor dd bs=1M" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" \
   "rm -f copy && dd if=big.qb of=copy bs=1M"
 row "1: ${big_mib} MiB, CR LF lines, floor dd bs=64K" "$work/big" "rm -f big.qb.js && $quorjet </dev/null" \
   "rm -f copy && dd if=big.qb of=copy bs=64K"
-row "1: ${big_mib} MiB, rewritten in place, floor cat" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
+row "1: ${big_mib} MiB, over the old script, floor cat" "$work/big" "$quorjet </dev/null" "cat big.qb > copy"
 rm "$work/big/"*
 "$work/generate" lines "$work/big/big.qb" "$big_small_mib"
 printf '| 1: %s MiB, peak only | | | | | | %s MiB | |\n' "$big_small_mib" "$(peak "$work/big" "$quorjet </dev/null")"

@@ -3,10 +3,11 @@
 // and 36 million cells, and 540,000 cells with a long title or long row
 // labels. For each: the time from opening the page to the frame after the
 // table's first screen is drawn, the frame times while the table scrolls
-// (a step each frame, 120 frames: median, 95th percentile, longest) and the
-// peak memory of the browser's processes (their proportional set sizes);
-// then the page's longest frame while it converts a table file of about
-// 200 MB dropped on it, and the time until that table is shown.
+// (a step each frame, 120 frames in each load: median, 95th percentile and
+// longest of them all) and the peak memory of the browser's processes
+// (their proportional set sizes); then the page's longest frame while it
+// converts a table file of about 200 MB dropped on it, and the time until
+// that table is shown.
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -18,6 +19,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const os = require('node:os');
 
+const { median } = require('./median.js');
 const { launch } = require('../tests/js/browser.js');
 const { convertTables } = require('../tests/js/convert.js');
 const { serve } = require('../tests/js/server.js');
@@ -29,11 +31,6 @@ const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.j
 const loads = tiny ? 1 : 3;
 const FRAMES = tiny ? 10 : 120;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(p * values.length) - 1)];
 
 const LONG_TITLE = 'Passengers carried by the coastal ferries of the northern districts, by port of departure, '
@@ -149,14 +146,15 @@ function convertFrames(page, url, name) {
     let last = performance.now();
     const start = last;
     return new Promise((resolve) => {
+      let shown = null;
       const frame = (now) => {
         longest = Math.max(longest, now - last);
         last = now;
-        if (/^Showing /.test(document.getElementById('status').textContent)) {
-          resolve({ longest, shown: now - start });
-        } else {
-          requestAnimationFrame(frame);
-        }
+        // The frame after the one that found the table shown ends the one
+        // that drew it.
+        if (shown !== null) return resolve({ longest, shown });
+        if (/^Showing /.test(document.getElementById('status').textContent)) shown = now - start;
+        return requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
@@ -184,7 +182,7 @@ async function main() {
       const size = fs.statSync(path.join(folder, `${name}.js`)).size;
       const times = [];
       const peaks = [];
-      let frames = [];
+      const frames = [];
       for (let i = 0; i <= loads; i++) {
         const page = await browser.newPage({ width: 1280, height: 800 });
         const memory = memorySampler();
@@ -194,7 +192,7 @@ async function main() {
         // The first load warms the browser's caches up.
         if (i > 0 || loads === 1) {
           times.push(time);
-          frames = await scrollFrames(page, FRAMES);
+          frames.push(...await scrollFrames(page, FRAMES));
         }
         peaks.push(memory.stop());
         await page.close();

@@ -15,6 +15,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const { median } = require('./median.js');
+
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
 const pieces = args.includes('--pieces');
@@ -22,12 +24,6 @@ const site = args.find((a) => !a.startsWith('--')) || path.join(__dirname, '../b
 const memoryMiB = tiny ? 4 : 64;
 const piecesMiB = tiny ? 16 : 2048;
 const runs = tiny ? 2 : 5;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // The same numbers on every run: a small linear congruential generator, as
 // bench/generate.cpp has.

@@ -282,11 +282,12 @@ TEST(PosixRunTest, ResourceLimitsEndTheRunWithTheirMessage) {
     dir.Write("x.qb", BigTable(4000));
     ExpectFailure(dir, RunQuorjet(dir.path(), Limited(RLIMIT_FSIZE, 4096)), "x.qb", Failure("00000005", "Disk full"));
   }
-#if !QUORJET_SANITIZED
+#if !QUORJET_SANITIZED && !defined(QUORJET_EMULATOR)
   {
     // The sanitizers' own memory takes more than this limit: only a build
-    // without them runs out of memory as users' builds do. A variable's
-    // name is held whole, however long.
+    // without them runs out of memory as users' builds do. Under qemu-user
+    // the limit, set by the tests' own emulated process, never reaches the
+    // host. A variable's name is held whole, however long.
     TempDir dir;
     dir.Write("x.qb", "STUB=\"" + std::string(200 << 20, 'n') + "\";\r\nDATA=1;\r\n");
     ExpectFailure(dir, RunQuorjet(dir.path(), Limited(RLIMIT_AS, 128 << 20)), "x.qb",

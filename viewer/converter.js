@@ -29,28 +29,39 @@ function megabytes(size) {
   return `${(size / 1e6).toFixed(size < 1e7 ? 1 : 0)} MB`;
 }
 
-// Converts the table file `file` in a Worker of its own, which `signal`
+// Converters' Workers that are not converting. A Worker that has converted
+// a large table holds its memory (a WebAssembly memory never shrinks), and
+// ending it gives hundreds of megabytes back at once, which stalls the
+// page's whole process for 100 ms and more; so a Worker is kept for the
+// next table file, and ended only by a Cancel or when it fails.
+const idleConverters = [];
+
+// Converts the table file `file` in a converter's Worker, which `signal`
 // ends. Resolves with the script's bytes and a Blob of them to download.
 function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
-    const worker = new Worker('convert-worker.js');
-    const end = () => {
-      worker.terminate();
+    const worker = idleConverters.pop() || new Worker('convert-worker.js');
+    const end = (keep) => {
       signal.removeEventListener('abort', onAbort);
+      worker.onmessage = null;
+      worker.onerror = null;
+      if (keep) idleConverters.push(worker);
+      else worker.terminate();
     };
     function onAbort() {
-      end();
+      end(false);
       reject(new Error('cancelled'));
     }
     signal.addEventListener('abort', onAbort);
     worker.onmessage = ({ data }) => {
-      end();
+      // A converter that failed may be broken: it is not kept.
+      end(!data.error);
       if (data.error) reject(new Error(data.error));
       else resolve(data);
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      end();
+      end(false);
       reject(new Error('the converter did not start'));
     };
     worker.postMessage({ file });

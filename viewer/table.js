@@ -4,34 +4,83 @@
 // they stay in sight while the table scrolls.
 'use strict';
 
-function cellOf(tag, text, attributes = {}) {
-  const cell = document.createElement(tag);
-  cell.textContent = text;
-  for (const [key, value] of Object.entries(attributes)) {
-    // A span of one is the default; leaving it out keeps the markup plain.
-    if (value !== 1) cell.setAttribute(key, value);
-  }
-  return cell;
-}
+// A cell to draw: its tag, its content (a text, or a variable whose name
+// heads it) and its attributes (a span of one is the default, left out to
+// keep the markup plain).
+const cellSpec = (tag, content, attributes = {}) => ({ tag, content, attributes });
 
 // A heading whose text may be cut to its column's width keeps it whole in
 // its tooltip, and shows it whole when it has the focus.
-function headingOf(text, attributes) {
-  return cellOf('th', text, { ...attributes, title: text, tabindex: 0 });
-}
+const headingSpec = (text, attributes) => cellSpec('th', text, { ...attributes, title: text, tabindex: 0 });
 
 // A variable's name, with the mark of its note where it has one.
-function variableHeadingOf(variable, attributes) {
-  const cell = cellOf('th', variable.name, { ...attributes, class: 'variable' });
-  if (variable.mark) {
+const variableSpec = (variable, attributes) => cellSpec('th', variable, { ...attributes, class: 'variable' });
+
+function fillContent(cell, content) {
+  if (typeof content === 'string') {
+    // A cell's text changed in place, without a new node.
+    if (cell.childNodes.length === 1 && cell.firstChild.nodeType === Node.TEXT_NODE) cell.firstChild.data = content;
+    else cell.textContent = content;
+    return;
+  }
+  cell.textContent = content.name;
+  if (content.mark) {
     const link = document.createElement('a');
-    link.href = `#variable-note-${variable.mark}`;
+    link.href = `#variable-note-${content.mark}`;
     link.className = 'mark';
-    link.textContent = `[${variable.mark}]`;
-    link.setAttribute('aria-label', `note ${variable.mark}`);
+    link.textContent = `[${content.mark}]`;
+    link.setAttribute('aria-label', `note ${content.mark}`);
     cell.append(' ', link);
   }
-  return cell;
+}
+
+// Makes the cells of the row `row` the cells `specs`, changing only what
+// differs from what is drawn there: scrolling a step changes the cells'
+// texts, seldom the cells themselves, so that the browser lays out and
+// paints no more than it must.
+function fillRow(row, specs) {
+  const cells = row.children;
+  specs.forEach((spec, k) => {
+    let cell = cells[k];
+    if (!cell || cell.localName !== spec.tag) {
+      const made = document.createElement(spec.tag);
+      if (cell) cell.replaceWith(made);
+      else row.append(made);
+      cell = made;
+      cell.drawn = { content: null, attributes: {} };
+    }
+    const { drawn } = cell;
+    if (drawn.content !== spec.content) {
+      fillContent(cell, spec.content);
+      drawn.content = spec.content;
+    }
+    for (const key of Object.keys(drawn.attributes)) {
+      if (!(key in spec.attributes) || spec.attributes[key] === 1) cell.removeAttribute(key);
+    }
+    for (const [key, value] of Object.entries(spec.attributes)) {
+      if (value !== 1 && drawn.attributes[key] !== value) cell.setAttribute(key, value);
+    }
+    drawn.attributes = spec.attributes;
+  });
+  while (cells.length > specs.length) row.lastElementChild.remove();
+}
+
+// Makes the rows of `section` (a <thead> or <tbody>) the rows `rows`
+// ({index, cells}), reusing the rows drawn there.
+function fillSection(section, rows) {
+  rows.forEach(({ index, cells }, k) => {
+    let row = section.rows[k];
+    if (!row) {
+      row = document.createElement('tr');
+      section.append(row);
+    }
+    if (row.drawnIndex !== index) {
+      row.setAttribute('aria-rowindex', index);
+      row.drawnIndex = index;
+    }
+    fillRow(row, cells);
+  });
+  while (section.rows.length > rows.length) section.lastElementChild.remove();
 }
 
 const MAX_ROWS_DRAWN = 200;
@@ -70,6 +119,10 @@ class TableView {
     this.grid.setAttribute('aria-labelledby', 'table-title');
     this.grid.setAttribute('aria-rowcount', this.headRowCount() + this.layout.rows.count);
     this.grid.setAttribute('aria-colcount', this.layout.corner + this.layout.columns.count);
+    this.columns = document.createElement('colgroup');
+    this.head = document.createElement('thead');
+    this.body = document.createElement('tbody');
+    this.grid.append(this.columns, this.head, this.body);
     this.canvas.append(this.grid);
     this.element.append(this.canvas);
     // What the next frame draws: nothing, the window (after a scroll), or
@@ -126,14 +179,18 @@ class TableView {
     const grid = this.grid;
     grid.dataset.firstRow = firstRow;
     grid.dataset.firstColumn = firstColumn;
-    grid.replaceChildren(this.columnsOf(columnCount), this.headOf(), this.bodyOf());
+    this.fillColumns(columnCount);
+    fillSection(this.head, this.headRows());
+    fillSection(this.body, this.bodyRows());
   }
 
   // The columns' widths: the row headings' as their texts, but together no
   // more than LABELS_SHARE percent of the box, the data columns' as their
-  // numbers; the table as wide as its columns.
-  columnsOf(columnCount) {
-    const group = document.createElement('colgroup');
+  // numbers; the table as wide as its columns. Only a change in the count
+  // of columns in sight changes them.
+  fillColumns(columnCount) {
+    const group = this.columns;
+    if (group.children.length === this.widths.labels.length + columnCount) return;
     const share = LABELS_SHARE / this.widths.labels.length;
     // Headings are bold, and bold letters are wider than a digit (1ch).
     const room = (chars) => `calc(${Math.ceil(chars * BOLD_WIDTH)}ch + 1rem + 2px)`;
@@ -141,65 +198,57 @@ class TableView {
       ...this.widths.labels.map((chars) => `min(${room(chars)}, ${share}cqw)`),
       ...new Array(columnCount).fill(room(this.widths.data)),
     ];
-    for (const width of widths) {
+    group.replaceChildren(...widths.map((width) => {
       const element = document.createElement('col');
       element.style.width = width;
-      group.append(element);
-    }
+      return element;
+    }));
     this.grid.style.width = `calc(${widths.join(' + ')})`;
-    return group;
   }
 
   // A row of headings for each column variable, the variable named in the
   // corner, then the row variables' names. A value that heads several
   // columns in sight spans them.
-  headOf() {
+  headRows() {
     const { rows, columns, corner } = this.layout;
     const { firstColumn, columnCount } = this.window;
-    const head = document.createElement('thead');
-    let rowIndex = 1;
-    columns.variables.forEach((variable, level) => {
-      const tr = document.createElement('tr');
-      tr.setAttribute('aria-rowindex', rowIndex++);
-      tr.append(variableHeadingOf(variable, { scope: 'row', colspan: corner }));
+    const head = columns.variables.map((variable, level) => {
+      const cells = [variableSpec(variable, { scope: 'row', colspan: corner })];
       const span = columns.spans[level];
       for (let c = firstColumn; c < firstColumn + columnCount;) {
         const end = Math.min((Math.floor(c / span) + 1) * span, firstColumn + columnCount);
-        tr.append(headingOf(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
+        cells.push(headingSpec(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
         c = end;
       }
-      head.append(tr);
+      return { index: level + 1, cells };
     });
     if (rows.variables.length > 0) {
-      const tr = document.createElement('tr');
-      tr.setAttribute('aria-rowindex', rowIndex);
-      for (const variable of rows.variables) tr.append(variableHeadingOf(variable, { scope: 'col' }));
-      tr.append(cellOf('td', '', { colspan: columnCount }));
-      head.append(tr);
+      const cells = rows.variables.map((variable) => variableSpec(variable, { scope: 'col' }));
+      cells.push(cellSpec('td', '', { colspan: columnCount }));
+      head.push({ index: head.length + 1, cells });
     }
     return head;
   }
 
   // The rows in sight. A row value heads the rows under it that are in
   // sight, named again at the top of the window.
-  bodyOf() {
+  bodyRows() {
     const { rows, columns, corner, table } = this.layout;
     const { firstRow, rowCount, firstColumn, columnCount } = this.window;
-    const body = document.createElement('tbody');
     const headRows = this.headRowCount();
+    const body = [];
     for (let r = firstRow; r < firstRow + rowCount; r++) {
-      const tr = document.createElement('tr');
-      tr.setAttribute('aria-rowindex', headRows + r + 1);
-      if (rows.variables.length === 0) tr.append(cellOf('td', ''));
+      const cells = [];
+      if (rows.variables.length === 0) cells.push(cellSpec('td', ''));
       rows.spans.forEach((span, level) => {
         if (r !== firstRow && r % span !== 0) return;
         const end = Math.min((Math.floor(r / span) + 1) * span, firstRow + rowCount);
-        tr.append(headingOf(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
+        cells.push(headingSpec(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        tr.append(cellOf('td', table.cell(r * columns.count + c), { class: 'number', 'aria-colindex': corner + c + 1 }));
+        cells.push(cellSpec('td', table.cell(r * columns.count + c), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
-      body.append(tr);
+      body.push({ index: headRows + r + 1, cells });
     }
     return body;
   }

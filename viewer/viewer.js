@@ -59,6 +59,26 @@ function failureError({ message, line, syntax }, text) {
     : `The script stops with an error (${detail}).`, line || 1);
 }
 
+// A list as the sandbox sends it (its items' texts one after another, and
+// each item's length, -1 for none) made a list again.
+function unpackedList({ texts, lengths }) {
+  const items = new Array(lengths.length);
+  let at = 0;
+  for (let k = 0; k < lengths.length; k++) {
+    const length = lengths[k];
+    items[k] = length < 0 ? null : texts.slice(at, at + length);
+    at += Math.max(length, 0);
+  }
+  return items;
+}
+
+// The sandbox's declarations ({globals, vars}) with their lists unpacked.
+function unpackedDeclarations({ globals, vars }) {
+  const fieldsOf = (fields) => fields && Object.fromEntries(Object.entries(fields)
+    .map(([key, value]) => [key, value !== null && typeof value === 'object' ? unpackedList(value) : value]));
+  return { globals: fieldsOf(globals), vars: vars && vars.map(fieldsOf) };
+}
+
 // Runs the declarations `text` in a fresh sandboxed frame. Resolves with
 // them; rejects with a ScriptError when they stop with an error or do not
 // finish in time, or when `signal` is aborted; the frame goes either way.
@@ -93,7 +113,7 @@ function runInSandbox(text, signal) {
       if (event.data.id !== 1) return;
       end();
       if (event.data.failure) reject(failureError(event.data.failure, text));
-      else if (event.data.declared) resolve(event.data.declared);
+      else if (event.data.declared) resolve(unpackedDeclarations(event.data.declared));
       else reject(new ScriptError('The script\'s declarations could not be read.'));
     }
     if (signal.aborted) {
@@ -254,7 +274,8 @@ function fillStubControl(table, stubCount) {
 
 // "1 row", "25,000 rows".
 function counted(count, noun) {
-  return `${count.toLocaleString('en')} ${noun}${count === 1 ? '' : 's'}`;
+  // Grouped by hand: the browser's number formatting takes long to start.
+  return `${String(count).replace(/\B(?=(\d{3})+$)/g, ',')} ${noun}${count === 1 ? '' : 's'}`;
 }
 
 // Draws the table on show in the layout on show; the control, the address
@@ -326,6 +347,9 @@ async function load(read, name, source, stub) {
   page.status.textContent = `Opening ${name}…`;
   try {
     const table = await read(controller.signal);
+    // A frame goes by between reading the table and drawing it, so that
+    // the two make no long frame together.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     if (current === loads) showTable(table, source, stub);
   } catch (error) {
     if (current === loads) showMessage(`${name}: ${error.message}`);
