@@ -32,7 +32,9 @@ def run_on_terminal(command, folder):
         attributes[3] &= ~termios.ECHO
         termios.tcsetattr(0, termios.TCSANOW, attributes)
         os.chdir(folder)
+        # The terminal in UTF-8, and none of Wine's own messages on it.
         os.environ["LANG"] = "C.UTF-8"
+        os.environ["WINEDEBUG"] = "-all"
         os.execv(command[0], command)
     output, answered = b"", False
     while True:
