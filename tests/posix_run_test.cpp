@@ -385,7 +385,7 @@ TEST(PosixRunTest, ATableThatIsGoneIsNotFound) {
 
 TEST(PosixRunTest, ADescriptorLimitIsTooManyOpenFiles) {
   // The limit drops while the first table converts: the second one's table
-  // (descriptor 4, after the console's and the folder search's) or its
+  // (descriptor 4, after the standard streams and the folder search) or its
   // script's folder (5) is one too many.
   const struct {
     rlim_t limit;
