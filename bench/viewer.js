@@ -5,9 +5,12 @@
 // table's first screen is drawn, the frame times while the table scrolls
 // (a step each frame, 120 frames in each load: median, 95th percentile and
 // longest of them all) and the peak memory of the browser's processes
-// (their proportional set sizes); then the page's longest frame while it
-// converts a table file of about 200 MB dropped on it, and the time until
-// that table is shown.
+// (their proportional set sizes); then, on 5.4 million cells, the time
+// from a reader's change of the view (a selection, a pivot, a sort) to the
+// frame after the new first screen, and from asking for a chart of 300
+// series of 30 points to the frame after it is drawn; then the page's
+// longest frame while it converts a table file of about 200 MB dropped on
+// it, and the time until that table is shown.
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -22,7 +25,7 @@ const os = require('node:os');
 const { median } = require('./median.js');
 const { launch } = require('../tests/js/browser.js');
 const { convertTables } = require('../tests/js/convert.js');
-const { serve } = require('../tests/js/server.js');
+const { serve, VIEWER_ROOTS } = require('../tests/js/server.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
@@ -162,6 +165,80 @@ function convertFrames(page, url, name) {
   }, [url, name]);
 }
 
+// The reader's changes of the view that are timed, each done with the
+// panel's own controls, and the mark that the page sets when it has drawn
+// the result.
+const CHANGES = [
+  ['a selection: the regions whose name holds "region 1" unticked', 'view-drawn', () => {
+    const details = document.querySelector('details.values[data-variable="0"]');
+    details.open = true;
+    details.dispatchEvent(new Event('toggle'));
+    const filter = document.getElementById('filter-0');
+    filter.value = 'region 1';
+    filter.dispatchEvent(new Event('input'));
+    return () => document.querySelector('[data-key="none-0"]').click();
+  }],
+  ['a pivot: series moved to the rows (180,000 rows)', 'view-drawn',
+    () => () => document.querySelector('[data-key="side-2"]').click()],
+  ['a sort: 180,000 rows by the last column, largest first', 'view-drawn', () => {
+    document.querySelector('[data-key="side-2"]').click();
+    return () => {
+      const column = document.getElementById('sort-column');
+      column.value = '29';
+      const direction = document.getElementById('sort-direction');
+      direction.value = 'descending';
+      direction.disabled = false;
+      direction.dispatchEvent(new Event('change'));
+    };
+  }],
+  ['a chart of 300 series × 30 points', 'chart-drawn', () => () => document.getElementById('chart-toggle').click()],
+  ['the same, the page\'s first chart (the library loaded with it)', 'chart-drawn',
+    () => () => document.getElementById('chart-toggle').click()],
+];
+
+// The time in ms from the change that `prepare` (run in the page) returns
+// to the frame after the page sets the mark `mark`.
+function changeTime(page, prepare, mark) {
+  return page.evaluate(([source, name]) => new Promise((resolve) => {
+    // eslint-disable-next-line no-new-func
+    const act = new Function(`return (${source})();`)();
+    // The page draws what the preparing did first.
+    requestAnimationFrame(() => setTimeout(() => {
+      const before = performance.getEntriesByName(name).length;
+      const start = performance.now();
+      act();
+      const check = () => {
+        if (performance.getEntriesByName(name).length === before) return setTimeout(check, 1);
+        return requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+      };
+      check();
+    }, 0));
+  }), [String(prepare), mark]);
+}
+
+// Times each of CHANGES on the table `name` (of `cells` cells), each on a
+// fresh page.
+async function timeChanges(browser, root, name, cells) {
+  console.log('');
+  console.log(`| a change of the view, on ${cells} cells | to the new first screen |`);
+  console.log('|---|---|');
+  for (const [change, mark, prepare] of CHANGES) {
+    const times = [];
+    for (let i = 0; i <= loads; i++) {
+      const page = await browser.newPage({ width: 1280, height: 800 });
+      // The chart's view: 300 regions, one series.
+      const query = mark === 'chart-drawn' ? '&pick=region:1-300&pick=series:1' : '';
+      await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1${query}`);
+      if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
+      if (change === CHANGES[3][0]) await page.evaluate(() => chartLibrary());
+      const time = await changeTime(page, prepare, mark);
+      if (i > 0 || loads === 1) times.push(time);
+      await page.close();
+    }
+    console.log(`| ${change} | ${median(times).toFixed(0)} ms |`);
+  }
+}
+
 async function main() {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-viewer-bench-'));
   const shapes = tiny ? SHAPES.slice(0, 1) : SHAPES;
@@ -171,7 +248,7 @@ async function main() {
   const folder = convertTables(quorjet, shapes.map(([, name]) => path.join(made, name)));
   const haveSite = fs.existsSync(path.join(site, 'quorjet_wasm.js'));
   const server = await serve({
-    '/viewer/': path.resolve(__dirname, '../viewer'), '/tables/': folder, '/made/': made, '/site/': path.resolve(site),
+    ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/site/': path.resolve(site),
   });
   const root = `http://127.0.0.1:${server.address().port}`;
   const browser = await launch('chromium');
@@ -200,6 +277,7 @@ async function main() {
       console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
         + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
     }
+    await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
     if (haveSite) {
       const size = fs.statSync(path.join(made, dropped)).size;
       const page = await browser.newPage({ width: 1280, height: 800 });

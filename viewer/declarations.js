@@ -4,7 +4,7 @@
 
 const declared = typeof module === 'object'
   ? { ...require('./numbers.js'), ...require('./script-data.js') }
-  : { cellText, itemText, HOLE };
+  : { cellText, itemText, itemNumber, HOLE };
 
 // The decimals to show: DECIMALS, when the script declares a whole number
 // there; -1 for numbers as they are written.
@@ -62,6 +62,8 @@ function tableOf({ globals, vars }, data, bytes, name) {
     facts: [['Units', text('UNITS')], ['Last update', text('LAST_UPDATE')]]
       .filter(([, value]) => value !== '').map(([label, value]) => `${label}: ${value}`),
     note: text('NOTE'),
+    // The unit of the numbers, for a chart's axis.
+    units: text('UNITS'),
     // Everything else the script declares, for the details.
     others: Object.entries(globals).filter(([key]) => !SHOWN_GLOBALS.has(key)),
     variables,
@@ -73,6 +75,9 @@ function tableOf({ globals, vars }, data, bytes, name) {
       const item = declared.itemText(bytes, at);
       return at === declared.HOLE || bytes[at] === 0x22 || bytes[at] === 0x27 ? item : declared.cellText(item, decimals);
     },
+    // The number of cell k as the DATA item writes it (before rounding),
+    // NaN for a symbol or an empty cell.
+    value: (k) => declared.itemNumber(bytes, starts[k]),
   };
 }
 

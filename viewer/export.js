@@ -5,7 +5,7 @@
 // In a browser these come from the scripts loaded before this one.
 const exported = typeof module === 'object'
   ? { ...require('./layout.js'), ...require('./numbers.js') }
-  : { labelOf, layoutOf, isNumberText };
+  : { labelOf, isNumberText };
 const labelAt = exported.labelOf;
 
 // The heading of the value column where no variable heads the columns.
@@ -16,7 +16,7 @@ const VALUE_HEADING = 'Value';
 // headings, then the row variables' names, then a line for each row with
 // all its headings. Every column is headed.
 function* linesOf(layout) {
-  const { rows, columns, corner, table } = layout;
+  const { rows, columns, corner } = layout;
   for (const [level, variable] of columns.variables.entries()) {
     const line = new Array(corner + columns.count).fill('');
     line[corner - 1] = variable.name;
@@ -30,18 +30,24 @@ function* linesOf(layout) {
   }
   for (let r = 0; r < rows.count; r++) {
     const line = rows.variables.length ? rows.variables.map((_, level) => labelAt(rows, level, r)) : [''];
-    for (let c = 0; c < columns.count; c++) line.push(table.cell(r * columns.count + c));
+    for (let c = 0; c < columns.count; c++) line.push(layout.cell(r, c));
     yield line;
   }
 }
 
-// One line per cell: a column for each variable, then the value; the
-// shape every tool reads, whatever the number of cells.
-function* cellLinesOf(table) {
-  yield [...table.variables.map((v) => v.name), VALUE_HEADING];
-  const all = exported.layoutOf(table, table.variables.length);
-  for (let k = 0; k < all.rows.count; k++) {
-    yield [...table.variables.map((_, level) => labelAt(all.rows, level, k)), table.cell(k)];
+// One line per cell of the layout on show: a column for each variable
+// (those with one value ticked too), then the value; the shape every tool
+// reads, whatever the number of cells.
+function* cellLinesOf(layout) {
+  const { rows, columns } = layout;
+  const fixed = layout.fixed ?? [];
+  yield [...rows.variables, ...columns.variables, ...fixed].map((v) => v.name).concat(VALUE_HEADING);
+  const fixedValues = fixed.map((f) => f.value);
+  for (let r = 0; r < rows.count; r++) {
+    const rowLabels = rows.variables.map((_, level) => labelAt(rows, level, r));
+    for (let c = 0; c < columns.count; c++) {
+      yield [...rowLabels, ...columns.variables.map((_, level) => labelAt(columns, level, c)), ...fixedValues, layout.cell(r, c)];
+    }
   }
 }
 
@@ -101,7 +107,7 @@ function columnsPerPage(widths) {
 // <thead> that each printed page repeats. Every row names all its
 // headings, as a page may start anywhere in a group of rows.
 function printBlockOf(layout, first, end) {
-  const { rows, columns, corner, table } = layout;
+  const { rows, columns, corner } = layout;
   const parts = ['<table><thead>'];
   columns.variables.forEach((variable, level) => {
     parts.push(`<tr><th scope="row" colspan="${corner}" class="variable">${escapeHtml(variable.name)}</th>`);
@@ -124,7 +130,7 @@ function printBlockOf(layout, first, end) {
     if (rows.variables.length === 0) parts.push('<td></td>');
     rows.variables.forEach((_, level) => parts.push(`<th scope="row">${escapeHtml(labelAt(rows, level, r))}</th>`));
     for (let c = first; c < end; c++) {
-      parts.push(`<td class="number">${escapeHtml(table.cell(r * columns.count + c))}</td>`);
+      parts.push(`<td class="number">${escapeHtml(layout.cell(r, c))}</td>`);
     }
     parts.push('</tr>');
   }

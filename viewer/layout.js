@@ -20,13 +20,19 @@ function layoutOf(table, stubCount) {
   const rows = side(table.variables.slice(0, stubCount));
   const columns = side(table.variables.slice(stubCount));
   // Without row variables a column still holds the heading variables' names.
-  return { table, rows, columns, corner: Math.max(rows.variables.length, 1) };
+  return {
+    table, rows, columns, corner: Math.max(rows.variables.length, 1),
+    // The text of row r's cell in column c.
+    cell: (r, c) => table.cell(r * columns.count + c),
+  };
 }
 
-// The value of the variable at `level` that heads row or column `index`.
+// The value of the variable at `level` that heads row or column `index`:
+// of the row `side.order` puts there, where the rows are sorted (view.js).
 function labelOf(side, level, index) {
   const { values } = side.variables[level];
-  return values[Math.floor(index / side.spans[level]) % values.length];
+  const at = side.order ? side.order[index] : index;
+  return values[Math.floor(at / (side.strides ?? side.spans)[level]) % values.length];
 }
 
 // The widest of `texts` in characters, at least `least`, at most `most`.

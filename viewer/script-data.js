@@ -167,6 +167,16 @@ function itemText(bytes, at) {
   return first === QUOTE || first === APOSTROPHE ? unquoted(text) : text;
 }
 
+// The number that the item at `at` writes, NaN for a hole or a quoted
+// text (a symbol such as ".."): read straight from the bytes, for sorting
+// and charting many cells.
+function itemNumber(bytes, at) {
+  if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
+  let text = '';
+  for (let k = at; k < bytes.length && bytes[k] !== COMMA && !isBlank(bytes[k]); k++) text += String.fromCharCode(bytes[k]);
+  return Number(text);
+}
+
 // Everything the page needs of the script `bytes` before its declarations
 // run: the declarations' text (the part before NVAR) and its line count,
 // NVAR, and the DATA list's items, or what is wrong with them (dataError:
@@ -190,5 +200,5 @@ function prepareScript(bytes) {
 }
 
 if (typeof module === 'object') {
-  module.exports = { SCRIPT_ENCODING, HOLE, decodeBytes, splitScript, readDataList, itemText, prepareScript };
+  module.exports = { SCRIPT_ENCODING, HOLE, decodeBytes, splitScript, readDataList, itemText, itemNumber, prepareScript };
 }

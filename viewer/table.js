@@ -102,9 +102,13 @@ const MAX_CANVAS = 4000000;
 // `draw()` draws the window that the box's scroll position shows, and is
 // called again on every scroll and resize.
 class TableView {
-  constructor(table, stubCount) {
-    this.layout = layoutOf(table, stubCount);
-    const sample = Array.from({ length: Math.min(table.count, WIDTH_SAMPLE) }, (_, k) => table.cell(k));
+  // `layout` is layout.js's layoutOf, or view.js's arrange: the view on
+  // show.
+  constructor(layout) {
+    this.layout = layout;
+    const { table, rows, columns } = layout;
+    const sample = Array.from({ length: Math.min(rows.count * columns.count, WIDTH_SAMPLE) },
+      (_, k) => layout.cell(Math.floor(k / columns.count), k % columns.count));
     this.widths = widthsOf(this.layout, sample);
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
@@ -179,9 +183,27 @@ class TableView {
     const grid = this.grid;
     grid.dataset.firstRow = firstRow;
     grid.dataset.firstColumn = firstColumn;
+    const focused = this.focusedHeading();
     this.fillColumns(columnCount);
     fillSection(this.head, this.headRows());
     fillSection(this.body, this.bodyRows());
+    if (focused) this.refocus(focused);
+  }
+
+  // The heading that has the focus, by its row and text, so that a window
+  // drawn anew gives the focus back to it: a reader who tabs through the
+  // headings goes on from there, not from the page's top.
+  focusedHeading() {
+    const active = document.activeElement;
+    if (!active || active.tagName !== 'TH' || !this.grid.contains(active)) return null;
+    return { row: active.parentElement.getAttribute('aria-rowindex'), text: active.textContent };
+  }
+
+  refocus({ row, text }) {
+    const tr = this.grid.querySelector(`tr[aria-rowindex="${row}"]`);
+    const heading = tr && [...tr.cells].find((cell) => cell.tagName === 'TH' && cell.textContent === text);
+    const target = heading || this.element;
+    if (document.activeElement !== target) target.focus({ preventScroll: true });
   }
 
   // The columns' widths: the row headings' as their texts, but together no
@@ -233,7 +255,7 @@ class TableView {
   // The rows in sight. A row value heads the rows under it that are in
   // sight, named again at the top of the window.
   bodyRows() {
-    const { rows, columns, corner, table } = this.layout;
+    const { rows, corner } = this.layout;
     const { firstRow, rowCount, firstColumn, columnCount } = this.window;
     const headRows = this.headRowCount();
     const body = [];
@@ -246,7 +268,7 @@ class TableView {
         cells.push(headingSpec(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        cells.push(cellSpec('td', table.cell(r * columns.count + c), { class: 'number', 'aria-colindex': corner + c + 1 }));
+        cells.push(cellSpec('td', this.layout.cell(r, c), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
       body.push({ index: headRows + r + 1, cells });
     }

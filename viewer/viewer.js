@@ -7,7 +7,15 @@ const page = {
   cancel: document.getElementById('cancel'),
   message: document.getElementById('message'),
   layout: document.getElementById('layout'),
-  stub: document.getElementById('stub'),
+  explore: document.getElementById('explore'),
+  panel: document.getElementById('explore-panel'),
+  chartToggle: document.getElementById('chart-toggle'),
+  chart: document.getElementById('chart'),
+  chartBox: document.getElementById('chart-box'),
+  chartNote: document.getElementById('chart-note'),
+  png: document.getElementById('chart-png'),
+  svg: document.getElementById('chart-svg'),
+  theme: document.getElementById('theme'),
   csv: document.getElementById('csv'),
   cellsCsv: document.getElementById('cells-csv'),
   copy: document.getElementById('copy'),
@@ -15,8 +23,9 @@ const page = {
   output: document.getElementById('output'),
   printTable: document.getElementById('print-table'),
 };
-// The table on show ({table, source, stubCount, view}), and a count of
-// loads so that a slow load shows nothing once a newer one has started.
+// The table on show ({table, source, view (view.js's), layout, drawn (the
+// TableView), chart (the ChartView)}), and a count of loads so that a
+// slow load shows nothing once a newer one has started.
 let shown = null;
 let loads = 0;
 
@@ -204,15 +213,21 @@ function paragraph(id, className, text) {
   return p;
 }
 
-// The caption above the table: the title, then units and last update,
-// then the table's note.
-function captionOf(table) {
+// The variables of the view that the reader cut to one value, with it.
+function fixedText(layout) {
+  return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
+}
+
+// The caption above the table: the title, the variables cut to one value,
+// then units and last update, then the table's note.
+function captionOf(table, layout) {
   const caption = document.createElement('div');
   caption.className = 'caption';
   const title = document.createElement('h2');
   title.id = 'table-title';
   title.textContent = table.title;
   caption.append(title);
+  if (layout.fixed.length) caption.append(paragraph('table-fixed', 'facts fixed', fixedText(layout)));
   if (table.facts.length) caption.append(paragraph('table-facts', 'facts', table.facts.join(' · ')));
   if (table.note) caption.append(paragraph('table-note', 'note', table.note));
   return caption;
@@ -249,27 +264,15 @@ function detailsOf(table) {
 }
 
 // The address of the view on show: the script, when it came from the
-// address, and the layout; so that a view can be shared and reloaded. A
-// table opened or converted in the page has no address of its own.
-function recordAddress() {
-  if (shown.source === null) {
-    history.replaceState(null, '', location.pathname);
-    return;
-  }
-  const params = new URLSearchParams();
-  params.set('table', shown.source);
-  params.set('stub', String(shown.stubCount));
-  // Slashes stay as they are, to keep a path readable.
-  history.replaceState(null, '', `${location.pathname}?${String(params).replace(/%2F/gi, '/')}`);
-}
-
-function fillStubControl(table, stubCount) {
-  page.stub.replaceChildren(...table.variables.map((_, i) => i).concat(table.variables.length).map((count) => {
-    const names = table.variables.slice(0, count).map((v) => v.name).join(', ');
-    const option = new Option(count ? `${count}: ${names}` : '0: none, one row', String(count));
-    option.selected = count === stubCount;
-    return option;
-  }));
+// address, and the view (view.js's queryOf), so that a view can be shared
+// and reloaded. A table opened or converted in the page has no address of
+// its own: its views are kept in the history's entries alone. `how` is
+// 'push' for a new view, which the back button leaves, or 'replace'.
+function recordAddress(how) {
+  const query = queryOf(shown.table, shown.view, shown.source);
+  const url = shown.source === null ? location.pathname : `${location.pathname}${query}`;
+  if (how === 'push') history.pushState({ query }, '', url);
+  else history.replaceState({ query }, '', url);
 }
 
 // "1 row", "25,000 rows".
@@ -278,42 +281,116 @@ function counted(count, noun) {
   return `${String(count).replace(/\B(?=(\d{3})+$)/g, ',')} ${noun}${count === 1 ? '' : 's'}`;
 }
 
-// Draws the table on show in the layout on show; the control, the address
-// and the table agree with it.
-function draw() {
+// The variables of which no value is ticked, by name.
+function emptyOf(layout) {
+  return [...layout.rows.variables, ...layout.columns.variables].filter((v) => v.values.length === 0).map((v) => v.name);
+}
+
+// Draws the table on show in the view on show; the panel, the address and
+// the table agree with it.
+function draw(how = 'replace') {
   const { table } = shown;
-  shown.view?.close();
-  const view = new TableView(table, shown.stubCount);
-  shown.view = view;
-  const parts = [captionOf(table), view.element];
+  shown.drawn?.close();
+  shown.drawn = null;
+  const layout = arrange(table, shown.view);
+  shown.layout = layout;
+  const parts = [captionOf(table, layout)];
+  const empty = emptyOf(layout);
+  if (empty.length) {
+    parts.push(paragraph('empty', 'note', `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
+  } else {
+    shown.drawn = new TableView(layout);
+    parts.push(shown.drawn.element);
+  }
   if (table.variables.some((v) => v.mark)) parts.push(variableNotesOf(table));
   parts.push(detailsOf(table));
   page.output.replaceChildren(...parts);
-  view.draw();
-  page.stub.value = String(shown.stubCount);
-  recordAddress();
-  const { rows, columns } = view.layout;
-  page.status.textContent = `Showing ${table.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+  shown.drawn?.draw();
+  panel.show(table, shown.view, layout);
+  recordAddress(how);
+  const { rows, columns } = layout;
+  page.status.textContent = empty.length
+    ? `Showing ${table.name}: nothing is ticked.`
+    : `Showing ${table.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+  drawChart();
+  // For the viewer's benchmark: the first screen of this view is drawn.
+  performance.mark('view-drawn');
 }
 
-function showTable(table, source, stub) {
-  shown?.view?.close();
+// A new view of the table on show, from the panel: a step of the history.
+// Showing or hiding the chart leaves the table as it is drawn.
+function changeView(view) {
+  if (!shown) return;
+  const before = shown.view;
+  shown.view = view;
+  if (shown.layout && Object.keys(view).every((key) => key === 'chart' || view[key] === before[key])) {
+    recordAddress('push');
+    drawChart();
+    return;
+  }
+  draw('push');
+}
+
+const panel = new SelectionPanel(page.panel, changeView);
+
+// The chart of the view, when it is asked for.
+async function drawChart() {
+  shown.chart?.close();
+  shown.chart = null;
+  const on = shown.view.chart && shown.drawn !== null;
+  page.chartToggle.setAttribute('aria-pressed', String(shown.view.chart));
+  page.chartToggle.textContent = shown.view.chart ? 'Hide chart' : 'Show chart';
+  page.chart.hidden = !on;
+  if (!on) return;
+  const current = shown;
+  const layout = shown.layout;
+  let library;
+  try {
+    library = await chartLibrary();
+  } catch {
+    page.chartNote.textContent = 'This site has no charting library beside the page: the chart cannot be drawn.';
+    return;
+  }
+  if (shown !== current || shown.layout !== layout) return;
+  const chart = new ChartView(library, page.chartBox, layout, (text) => { page.status.textContent = text; });
+  shown.chart = chart;
+  chart.draw();
+  page.chartNote.textContent = [chart.chart.left, 'Tab to the chart, then the arrow keys step through its values.']
+    .filter(Boolean).join(' ');
+  performance.mark('chart-drawn');
+}
+
+// Shows `table` in the view that the address's query `search` names,
+// `stub` variables as rows where it names no layout.
+function showTable(table, source, stub, search = '') {
+  closeShown();
   const stubCount = stubCountOf(stub === null || stub === undefined ? null : String(stub), table)
     ?? table.variables.length - 1;
-  shown = { table, source, stubCount, view: null };
+  const { view, unknown } = viewOfQuery(table, search, stubCount);
+  shown = { table, source, view, layout: null, drawn: null, chart: null };
   page.message.hidden = true;
-  fillStubControl(table, stubCount);
   page.layout.hidden = false;
+  page.explore.hidden = false;
   document.title = `${table.title} – quorjet table viewer`;
   draw();
+  if (unknown.length) {
+    page.status.textContent += ` The address names what this table does not have, left out: ${unknown.join('; ')}.`;
+  }
   // For the viewer's benchmark: the first screen of this table is drawn.
   performance.mark('table-drawn');
 }
 
+function closeShown() {
+  shown?.drawn?.close();
+  shown?.chart?.close();
+  page.chart.hidden = true;
+}
+
 function showMessage(text) {
-  shown?.view?.close();
+  closeShown();
   shown = null;
   page.layout.hidden = true;
+  page.explore.hidden = true;
   page.output.replaceChildren();
   page.status.textContent = '';
   page.message.textContent = text;
@@ -339,7 +416,7 @@ page.cancel.addEventListener('click', () => {
 // allows, else all but the last; Cancel aborts `signal`. `source` is the
 // address's name of the script, null for one that did not come from the
 // address. The output is busy until then.
-async function load(read, name, source, stub) {
+async function load(read, name, source, stub, search = '') {
   const current = ++loads;
   const controller = new AbortController();
   const done = startRunning(() => controller.abort());
@@ -350,7 +427,7 @@ async function load(read, name, source, stub) {
     // A frame goes by between reading the table and drawing it, so that
     // the two make no long frame together.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    if (current === loads) showTable(table, source, stub);
+    if (current === loads) showTable(table, source, stub, search);
   } catch (error) {
     if (current === loads) showMessage(`${name}: ${error.message}`);
   } finally {
@@ -380,6 +457,7 @@ function urlOf(source) {
   return new URL(source.split('/').map(encodeURIComponent).join('/'), location.href);
 }
 
+// Offers `parts` (for a Blob) as a download named `name`.
 function download(parts, name, type) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob(parts, { type }));
@@ -392,28 +470,45 @@ function download(parts, name, type) {
 
 const baseName = () => shown.table.name.replace(/\.js$/i, '');
 
-page.stub.addEventListener('change', () => {
-  if (!shown) return;
-  shown.stubCount = stubCountOf(page.stub.value, shown.table) ?? shown.stubCount;
-  draw();
+page.chartToggle.addEventListener('click', () => {
+  if (shown) changeView({ ...shown.view, chart: !shown.view.chart });
 });
+
+page.png.addEventListener('click', () => {
+  if (!shown?.chart) return;
+  download([shown.chart.png()], `${baseName()}.png`, 'image/png');
+  page.status.textContent = 'The chart was saved as a PNG image.';
+});
+
+page.svg.addEventListener('click', () => {
+  if (!shown?.chart) return;
+  download([shown.chart.svg()], `${baseName()}.svg`, 'image/svg+xml');
+  page.status.textContent = 'The chart was saved as an SVG image.';
+});
+
+// The lines of the view on show, for CSV and the clipboard: under the
+// caption's variables, where one value of some is ticked.
+function viewLinesOf(layout) {
+  const lines = [...linesOf(layout)];
+  return layout.fixed.length ? [...layout.fixed.map((f) => [f.name, f.value]), ...lines] : lines;
+}
 
 page.csv.addEventListener('click', () => {
   if (!shown) return;
-  download(csvPartsOf(linesOf(shown.view.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
-  page.status.textContent = 'The table was saved as CSV, in the layout on show.';
+  download(csvPartsOf(viewLinesOf(shown.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, in the view on show.';
 });
 
 page.cellsCsv.addEventListener('click', () => {
   if (!shown) return;
-  download(csvPartsOf(cellLinesOf(shown.table)), `${baseName()}.cells.csv`, 'text/csv;charset=utf-8');
-  page.status.textContent = 'The table was saved as CSV, one row per cell.';
+  download(csvPartsOf(cellLinesOf(shown.layout)), `${baseName()}.cells.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, one row per cell of the view on show.';
 });
 
 page.copy.addEventListener('click', async () => {
   if (!shown) return;
   try {
-    await navigator.clipboard.writeText(tabbedOf(linesOf(shown.view.layout)));
+    await navigator.clipboard.writeText(tabbedOf(viewLinesOf(shown.layout)));
     page.status.textContent = 'The table was copied to the clipboard, tab-separated.';
   } catch {
     page.status.textContent = 'The browser did not let the page copy to the clipboard.';
@@ -424,23 +519,75 @@ page.print.addEventListener('click', () => window.print());
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
   if (!shown) return;
-  const { table, view } = shown;
+  const { table, layout, drawn } = shown;
+  if (!drawn) return;
   const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
-  page.printTable.innerHTML = printHtmlOf(view.layout, view.widths, [table.title, ...table.facts], notes.filter(Boolean));
+  const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
+  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
+  shown.chart?.draw(PRINTED_COLORS);
 });
-window.addEventListener('afterprint', () => page.printTable.replaceChildren());
+window.addEventListener('afterprint', () => {
+  page.printTable.replaceChildren();
+  shown?.chart?.draw();
+});
 
-const params = new URLSearchParams(location.search);
-if (params.get('table')) {
-  const source = params.get('table');
-  const name = source.split(/[/\\]/).pop();
-  let url = null;
-  try {
-    url = urlOf(source);
-  } catch {
-    showMessage(`${name}: "${source}" is not an address that a script can be read from.`);
+// Back and forward step through the views of the table on show; an entry
+// of another table opens that one.
+window.addEventListener('popstate', (event) => {
+  const params = new URLSearchParams(location.search);
+  const query = event.state?.query ?? location.search;
+  if (shown && (shown.source === null ? !params.get('table') : params.get('table') === shown.source)) {
+    shown.view = viewOfQuery(shown.table, query, shown.table.variables.length - 1).view;
+    draw('replace');
+  } else {
+    openAddress();
   }
-  if (url) load(async (signal) => readScript(await fetchBytes(url), name, signal), name, source, params.get('stub'));
-} else if ([...params.keys()].length) {
-  showMessage('This address names no table: it needs ?table= and the script\'s name, such as ?table=road.qb.js.');
+});
+
+// Dark or light: as the system says, unless the reader chose one (kept in
+// this browser).
+const THEME_KEY = 'quorjet-theme';
+function applyTheme(theme) {
+  if (theme === 'light' || theme === 'dark') document.documentElement.dataset.theme = theme;
+  else delete document.documentElement.dataset.theme;
+  page.theme.value = theme;
+  if (shown?.chart) shown.chart.draw();
 }
+let savedTheme = 'system';
+try {
+  savedTheme = localStorage.getItem(THEME_KEY) ?? 'system';
+} catch {
+  // Storage refused (a page opened from a folder, say): as the system.
+}
+applyTheme(savedTheme);
+page.theme.addEventListener('change', () => {
+  try {
+    localStorage.setItem(THEME_KEY, page.theme.value);
+  } catch {
+    // Kept for this page only.
+  }
+  applyTheme(page.theme.value);
+});
+matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => shown?.chart?.draw());
+// On a phone the panel starts folded away, leaving the screen to the table.
+page.explore.open = !matchMedia('(max-width: 40rem)').matches;
+
+// Opens what the address names.
+function openAddress() {
+  const params = new URLSearchParams(location.search);
+  const search = location.search;
+  if (params.get('table')) {
+    const source = params.get('table');
+    const name = source.split(/[/\\]/).pop();
+    let url = null;
+    try {
+      url = urlOf(source);
+    } catch {
+      showMessage(`${name}: "${source}" is not an address that a script can be read from.`);
+    }
+    if (url) load(async (signal) => readScript(await fetchBytes(url), name, signal), name, source, null, search);
+  } else if ([...params.keys()].length) {
+    showMessage('This address names no table: it needs ?table= and the script\'s name, such as ?table=road.qb.js.');
+  }
+}
+openAddress();

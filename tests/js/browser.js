@@ -9,9 +9,12 @@
 // exits as skipped.
 //
 // A page: goto(url), evaluate(fn, arg) (fn runs in the page; its promise
-// is awaited), screenshot(path), errors() (the page's uncaught errors so
-// far) and close(). The test server (server.js) records the uncaught
-// errors of every page it serves; newPage() makes them fail the test.
+// is awaited), press(key) (a key pressed on the focused element, as the
+// keyboard would: Tab, Enter, Space, ArrowRight, ...), screenshot(path),
+// errors() (the page's uncaught errors so far) and close(). The test
+// server (server.js) records the uncaught errors of every page it serves;
+// newPage() makes them fail the test. readGrid(), downloadOf() and
+// copiedOf() read the viewer's table, and what a button saves or copies.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -84,6 +87,7 @@ async function launchChromium(env) {
         raw: page,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        press: (key) => page.keyboard.press(key),
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
         close: () => page.close(),
@@ -106,6 +110,8 @@ async function launchFirefox(env) {
         raw: page,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        // Puppeteer names the space bar by its character.
+        press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key, { delay: 30 }),
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         printMedia: null,
         close: () => page.close(),
@@ -116,7 +122,9 @@ async function launchFirefox(env) {
 }
 
 async function launchWebKit(env) {
-  const { Builder } = library('selenium-webdriver');
+  const { Builder, Key } = library('selenium-webdriver');
+  const keys = { Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE, ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT,
+    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END, Escape: Key.ESCAPE };
   const driverPath = onPath(['WebKitWebDriver']) || skip('WebKitWebDriver was not found on PATH (Debian: webkit2gtk-driver)');
   if (!fs.existsSync(MINIBROWSER)) skip(`${MINIBROWSER} is missing (Debian: webkit2gtk-driver)`);
   if (!env.DISPLAY) skip('WebKit needs a display: run the test under xvfb-run (Debian: xvfb)');
@@ -147,6 +155,7 @@ async function launchWebKit(env) {
         raw: driver,
         goto: (url) => driver.get(url),
         evaluate: run,
+        press: (key) => driver.actions().sendKeys(keys[key] ?? key).perform(),
         screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
         printMedia: null,
         close: async () => { await driver.get('about:blank'); },
@@ -221,4 +230,56 @@ function settled(page) {
   });
 }
 
-module.exports = { launch, newPage, waitFor, settled };
+// The viewer's drawn table as {grid, heads}: every grid position's text
+// (as "th/<scope>:text" or "td:text" when `tagged`; a variable's note mark
+// left out), spans spread over the positions they cover; `heads` rows of
+// it are the head's.
+function readGrid(page, tagged) {
+  return page.evaluate((withTags) => {
+    const table = document.querySelector('#output table');
+    const grid = [];
+    [...table.rows].forEach((tr, y) => {
+      let x = 0;
+      for (const cell of tr.cells) {
+        while (grid[y]?.[x] !== undefined) x++;
+        const own = cell.firstChild?.nodeType === Node.TEXT_NODE ? cell.firstChild.textContent : cell.textContent;
+        const text = !withTags ? own : cell.tagName === 'TH' ? `th/${cell.scope}:${own}` : `td:${own}`;
+        for (let dy = 0; dy < cell.rowSpan; dy++) {
+          for (let dx = 0; dx < cell.colSpan; dx++) (grid[y + dy] ??= [])[x + dx] = text;
+        }
+        x += cell.colSpan;
+      }
+    });
+    return { grid, heads: table.tHead.rows.length };
+  }, tagged);
+}
+
+// Clicks the button `id` and returns the download it makes: its name and
+// its bytes, read from the link's address in the page.
+function downloadOf(page, id) {
+  return page.evaluate(async (button) => {
+    const { click } = HTMLAnchorElement.prototype;
+    let link = null;
+    HTMLAnchorElement.prototype.click = function record() { link = { name: this.download, href: this.href }; };
+    try {
+      document.getElementById(button).click();
+    } finally {
+      HTMLAnchorElement.prototype.click = click;
+    }
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    return { name: link.name, bytes: [...bytes] };
+  }, id);
+}
+
+// Clicks the button `id` and returns what it puts on the clipboard.
+function copiedOf(page, id) {
+  return page.evaluate(async (button) => {
+    let text = null;
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (t) => { text = t; } }, configurable: true });
+    document.getElementById(button).click();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    return text;
+  }, id);
+}
+
+module.exports = { launch, newPage, waitFor, settled, readGrid, downloadOf, copiedOf };

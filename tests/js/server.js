@@ -18,7 +18,7 @@ function recorded(file, bytes) {
   return Buffer.from(bytes.toString('latin1').replace('<head>', `<head>${RECORDER}`), 'latin1');
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
 // Serves the files below each folder of `roots` ({'/prefix/': folder}) on
 // a free port of 127.0.0.1; anything else is 404. Every path asked for goes
@@ -41,4 +41,11 @@ function serve(roots, asked = null) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-module.exports = { serve };
+// The viewer from the source tree, with the charting library where the
+// web build puts it beside the page.
+const VIEWER_ROOTS = {
+  '/viewer/vendor/echarts/': path.resolve(__dirname, '../../web/chart/node_modules/echarts/dist'),
+  '/viewer/': path.resolve(__dirname, '../../viewer'),
+};
+
+module.exports = { serve, VIEWER_ROOTS };

@@ -97,6 +97,8 @@ test('a table: its caption, notes, details and cells as the script declares them
   assert.equal(table.note, 'All roads.');
   assert.deepEqual(table.others, [['DECIMALS', '1'], ['CHARSET', 'ANSI']]);
   assert.deepEqual(Array.from({ length: 4 }, (_, k) => table.cell(k)), ['0.2', '2.3', '0.0', '..']);
+  // Its numbers, for sorting and charts, as written, before rounding.
+  assert.deepEqual(Array.from({ length: 4 }, (_, k) => table.value(k)), [0.15, 2.25, -0.04, NaN]);
   assert.deepEqual(table.variables.map((v) => v.mark), [1, 0]);
   assert.equal(footnoteText(table.variables[0]), 'Regions of 2001.; CODES: 01, 02');
   assert.equal(tableFrom(ROAD, ['1,2,3,4']).title, 'road.qb.js');
@@ -113,7 +115,7 @@ test('CSV: a byte-order mark, every column headed, formulas made inert, numbers 
   assert.equal(csv(linesOf(layoutOf(table, 2))),
     '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,\'-\r\n');
   // One row per cell, whatever the layout on show.
-  assert.deepEqual([...cellLinesOf(table)].map((line) => line.join('|')),
+  assert.deepEqual([...cellLinesOf(layoutOf(table, 1))].map((line) => line.join('|')),
     ['region|sex|Value', '=North|men|-1', '=North|+women|2', '@South|men|=1+2', '@South|+women|-']);
   assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t\'-');
   assert.deepEqual(['\tx', '\rx', 'a,b', '"q"', '-5', '+5', '=5'].map(inert), ['\'\tx', '\'\rx', 'a,b', '"q"', '-5', '+5', '\'=5']);

@@ -14,8 +14,8 @@ const { after, before, test } = require('node:test');
 
 const { convertTables, exampleTables } = require('./convert.js');
 const { readTable } = require('./qb.js');
-const { serve } = require('./server.js');
-const { launch, newPage: pageOf, settled, waitFor } = require('./browser.js');
+const { serve, VIEWER_ROOTS } = require('./server.js');
+const { launch, newPage: pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } = require('./browser.js');
 const { CELLS, VARIABLES, largeTable } = require('./large.js');
 const { cellText: rounded } = require('../../viewer/numbers.js');
 
@@ -75,7 +75,7 @@ const askedOfOther = [];
 let base;
 before(async () => {
   browser = await launch(engine);
-  server = await serve({ '/viewer/': path.resolve(__dirname, '../../viewer'), '/tables/': folder });
+  server = await serve({ ...VIEWER_ROOTS, '/tables/': folder });
   // Another site, on an origin of its own.
   other = await serve({ '/': path.join(__dirname, 'probe') }, askedOfOther);
   base = `http://127.0.0.1:${server.address().port}/viewer/index.html`;
@@ -97,34 +97,21 @@ async function open(page, query) {
 }
 
 // The drawn window: every grid position of the table as "th/<scope>:text"
-// or "td:text" (a variable's note mark left out), spans spread over the
-// positions they cover, and which rows and columns of the whole table it
-// shows.
-function readWindow(page) {
-  return page.evaluate(() => {
+// or "td:text" (readGrid's), and which rows and columns of the whole table
+// it shows.
+async function readWindow(page) {
+  const { grid } = await readGrid(page, true);
+  const window = await page.evaluate(() => {
     const table = document.querySelector('#output table');
-    const grid = [];
-    [...table.rows].forEach((tr, y) => {
-      let x = 0;
-      for (const cell of tr.cells) {
-        while (grid[y]?.[x] !== undefined) x++;
-        const own = cell.firstChild?.nodeType === Node.TEXT_NODE ? cell.firstChild.textContent : cell.textContent;
-        const text = cell.tagName === 'TH' ? `th/${cell.scope}:${own}` : `td:${own}`;
-        for (let dy = 0; dy < cell.rowSpan; dy++) {
-          for (let dx = 0; dx < cell.colSpan; dx++) (grid[y + dy] ??= [])[x + dx] = text;
-        }
-        x += cell.colSpan;
-      }
-    });
     const body = table.tBodies[0];
     return {
-      grid,
       firstRow: Number(table.dataset.firstRow),
       rowCount: body.rows.length,
       firstColumn: Number(table.dataset.firstColumn),
       columnCount: body.rows[0].querySelectorAll('td.number').length,
     };
   });
+  return { grid, ...window };
 }
 
 const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -354,13 +341,17 @@ test('a script whose name holds "%" opens, and its address opens the same view a
   await open(page, '?table=../tables/growth%20100%25.qb.js&stub=1');
   await checkShown(page, byName('population.qb'), 1);
   assert.equal(await page.evaluate(() => document.title), `${textOf(readTable(byName('population.qb')), 'TITLE')} – quorjet table viewer`);
+  // The row variable dragged before the first of the columns.
   await page.evaluate(() => {
-    const select = document.getElementById('stub');
-    select.value = '0';
-    select.dispatchEvent(new Event('change'));
+    const transfer = new DataTransfer();
+    const [from] = document.querySelectorAll('ol[data-side="rows"] li');
+    const [to] = document.querySelectorAll('ol[data-side="columns"] li');
+    from.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
   });
   const address = await page.evaluate(() => location.href);
-  assert.match(address, /[?&]stub=0$/);
+  assert.match(address, /[?&]rows=&columns=age%20group,sex,year$/);
   await open(page, address.slice(base.length));
   await checkShown(page, byName('population.qb'), 0);
 });
@@ -375,23 +366,6 @@ test('the other declarations are in the details; status messages are the only li
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[aria-live], [role="status"], [role="alert"]')]
     .map((e) => `${e.id}:${e.querySelector('table') !== null}`)), ['status:false', 'message:false']);
 });
-
-// Clicks the button `id` and returns the download it makes: its name and
-// its bytes, read from the link's address in the page.
-function downloadOf(page, id) {
-  return page.evaluate(async (button) => {
-    const { click } = HTMLAnchorElement.prototype;
-    let link = null;
-    HTMLAnchorElement.prototype.click = function record() { link = { name: this.download, href: this.href }; };
-    try {
-      document.getElementById(button).click();
-    } finally {
-      HTMLAnchorElement.prototype.click = click;
-    }
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    return { name: link.name, bytes: [...bytes] };
-  }, id);
-}
 
 test('CSV and the clipboard: a byte-order mark, every column headed, one row per cell, formulas inert', async (t) => {
   const page = await newPage(t);
@@ -409,13 +383,7 @@ test('CSV and the clipboard: a byte-order mark, every column headed, one row per
     assert.equal(download.name, name);
     assert.equal(Buffer.from(download.bytes).toString('utf8'), `\ufeff${text}`, `${script} stub=${stub} ${button}`);
   }
-  const copied = await page.evaluate(async () => {
-    let text = null;
-    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (t) => { text = t; } }, configurable: true });
-    document.getElementById('copy').click();
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    return text;
-  });
+  const copied = await copiedOf(page, 'copy');
   assert.equal(copied, 'k\tx\ty\nitem\t\t\n\'=1+2\t-1\t\'=2+3\n\'@A1\t+4\t5');
 });
 

@@ -1,0 +1,425 @@
+// Explores converted tables in a browser (chromium, firefox or webkit) as
+// a reader would: values ticked, variables pivoted, rows sorted, the
+// chart, the view in the address and the history, the exports and the
+// print of the view, and every control by keyboard alone.
+// Usage: node explore_test.js <built quorjet> <engine> [<screenshot to save>]
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+
+const { convertTables, exampleTables } = require('./convert.js');
+const { serve, VIEWER_ROOTS } = require('./server.js');
+const { launch, newPage: pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } = require('./browser.js');
+
+const [quorjet, engine = 'chromium', screenshot] = process.argv.slice(2);
+
+// A table made here: region (with CODES) × sex × year, two symbols.
+const REGIONS = ['Aland', 'Borg', 'Celt', 'Dunn'];
+const SEXES = ['men', 'women'];
+const YEARS = ['2010', '2011', '2012', '2013', '2014', '2015'];
+const VARIABLES = [{ name: 'region', values: REGIONS }, { name: 'sex', values: SEXES }, { name: 'year', values: YEARS }];
+const SYMBOLS = { 7: '..', 20: '-' };
+const cellText = (k) => SYMBOLS[k] ?? String((k * 7) % 23);
+const list = (values) => values.map((v) => `"${v}"`).join(',');
+const GRID = [
+  'TITLE="People by region, sex and year";', 'UNITS="persons";', 'STUB="region","sex";', 'HEADING="year";',
+  `VALUES("region")=${list(REGIONS)};`, 'CODES("region")="A","B","C","D";', `VALUES("sex")=${list(SEXES)};`,
+  `VALUES("year")=${list(YEARS)};`, 'DATA=',
+  ...Array.from({ length: 8 }, (_, r) => Array.from({ length: 6 }, (_, c) => {
+    const text = cellText(r * 6 + c);
+    return /^\d/.test(text) ? text : `"${text}"`;
+  }).join(' ')),
+  ';',
+];
+
+const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-explore-'));
+fs.writeFileSync(path.join(made, 'grid.qb'), Buffer.from(`${GRID.join('\r\n')}\r\n`, 'latin1'));
+const folder = convertTables(quorjet, [...exampleTables(), path.join(made, 'grid.qb')]);
+
+let browser;
+let server;
+let base;
+before(async () => {
+  browser = await launch(engine);
+  server = await serve({ ...VIEWER_ROOTS, '/tables/': folder });
+  base = `http://127.0.0.1:${server.address().port}/viewer/index.html`;
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+  for (const f of [folder, made]) fs.rmSync(f, { recursive: true, force: true });
+});
+
+const newPage = (t, viewport = { width: 1280, height: 900 }) => pageOf(browser, t, viewport);
+
+async function open(page, query) {
+  await page.goto(`${base}${query}`);
+  await settled(page);
+}
+
+// Waits, after `act` (run in the page), for the view it makes: every
+// change of the view, and every step back or forward, changes the address.
+async function acted(page, act, arg) {
+  const before = await page.evaluate(() => location.href);
+  await page.evaluate(act, arg);
+  await waitFor(page, (href) => location.href !== href, before);
+}
+
+// The view on show: the caption's fixed values, the column headings (a
+// line for each column variable) and the rows (headings, then numbers),
+// spans spread over the places they cover.
+async function readShown(page) {
+  const { grid, heads } = await readGrid(page, false);
+  return {
+    fixed: await page.evaluate(() => document.getElementById('table-fixed')?.textContent ?? ''),
+    head: grid.slice(0, heads).map((line) => line.join('|')),
+    body: grid.slice(heads).map((line) => line.join('|')),
+  };
+}
+
+// What the view of the grid table should show, worked out afresh: every
+// combination of the ticked values of the rows' variables, then of the
+// columns', those with one value ticked named in the caption; sorted rows
+// by their numbers with the symbols last.
+function expectedShown({ rows, columns, picks = {}, sort = null }) {
+  const ticked = (name) => picks[name] ?? VARIABLES.find((v) => v.name === name).values;
+  const shownOf = (names) => names.filter((n) => ticked(n).length !== 1);
+  const combinations = (names) => names.reduce((all, name) => all.flatMap((c) => ticked(name).map((v) => ({ ...c, [name]: v }))), [{}]);
+  const cell = (values) => cellText(VARIABLES.reduce((k, v) => k * v.values.length + v.values.indexOf(values[v.name]), 0));
+  const fixed = [...rows, ...columns].filter((n) => ticked(n).length === 1);
+  const fixedValues = Object.fromEntries(fixed.map((n) => [n, ticked(n)[0]]));
+  const rowNames = shownOf(rows);
+  const columnNames = shownOf(columns);
+  const columnCombos = combinations(columnNames);
+  let lines = combinations(rowNames).map((r) => ({
+    headings: rowNames.map((n) => r[n]),
+    numbers: columnCombos.map((c) => cell({ ...fixedValues, ...r, ...c })),
+  }));
+  if (sort) {
+    const key = (line) => (/^\d/.test(line.numbers[sort.column]) ? Number(line.numbers[sort.column]) : null);
+    lines = lines.map((line, k) => ({ line, k })).sort((a, b) => {
+      const [x, y] = [key(a.line), key(b.line)];
+      if (x === null || y === null) return (x === null) - (y === null) || a.k - b.k;
+      return (sort.descending ? y - x : x - y) || a.k - b.k;
+    }).map(({ line }) => line);
+  }
+  const corner = Math.max(rowNames.length, 1);
+  return {
+    fixed: fixed.map((n) => `${n}: ${ticked(n)[0]}`).join(' · '),
+    head: [
+      ...columnNames.map((n) => [...Array(corner).fill(n), ...columnCombos.map((c) => c[n])].join('|')),
+      ...(rowNames.length ? [[...rowNames, ...Array(columnCombos.length).fill('')].join('|')] : []),
+    ],
+    body: lines.map((line) => [...(rowNames.length ? line.headings : ['']), ...line.numbers].join('|')),
+  };
+}
+
+const GRID_VIEWS = [
+  ['?table=../tables/grid.qb.js', { rows: ['region', 'sex'], columns: ['year'] }],
+  ['?table=../tables/grid.qb.js&rows=year&columns=region,sex&pick=region:B,D&pick=year:2-4',
+    { rows: ['year'], columns: ['region', 'sex'], picks: { region: ['Borg', 'Dunn'], year: ['2011', '2012', '2013'] } }],
+  ['?table=../tables/grid.qb.js&rows=region,sex&columns=year&pick=sex:2&sort=3:desc',
+    { rows: ['region', 'sex'], columns: ['year'], picks: { sex: ['women'] }, sort: { column: 2, descending: true } }],
+  ['?table=../tables/grid.qb.js&rows=sex,region&columns=year&sort=2',
+    { rows: ['sex', 'region'], columns: ['year'], sort: { column: 1, descending: false } }],
+  ['?table=../tables/grid.qb.js&rows=&columns=year,sex,region&pick=region:A&pick=year:1,6',
+    { rows: [], columns: ['year', 'sex', 'region'], picks: { region: ['Aland'], year: ['2010', '2015'] } }],
+];
+
+test('the address names the whole view; reloading the address the viewer writes shows it again', async (t) => {
+  const page = await newPage(t);
+  for (const [query, view] of GRID_VIEWS) {
+    await open(page, query);
+    const expected = expectedShown(view);
+    assert.deepEqual(await readShown(page), expected, query);
+    const written = await page.evaluate(() => location.search);
+    await open(page, written);
+    assert.deepEqual(await readShown(page), expected, `${query} as written: ${written}`);
+    assert.equal(await page.evaluate(() => location.search), written);
+  }
+  // The examples, by their codes; a part the table does not have is said.
+  await open(page, '?table=../tables/ferry.qb.js&rows=direction&columns=port,year&pick=port:NV,SC,XX');
+  const ferry = await readShown(page);
+  assert.deepEqual(ferry.head.slice(0, 2), ['port|Nørvik|Nørvik|Sainte-Cécile|Sainte-Cécile', 'year|2024|2025|2024|2025']);
+  assert.deepEqual(ferry.body, ['arriving|1200|1310|97|-', 'leaving|1185|1302|..|-']);
+  assert.match(await page.evaluate(() => document.getElementById('status').textContent), /left out: port: XX\.$/);
+});
+
+// Presses the button whose accessible name is `name`.
+const pressNamed = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name || b.textContent === name).click();
+
+test('the panel ticks, filters, pivots, swaps and sorts; back and forward step through the views', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js');
+  const steps = [
+    // [what the reader does (in the page), its argument, the address's query after it]
+    [pressNamed, 'Move year to the rows', 'rows=region,sex,year&columns='],
+    [pressNamed, 'Move year up', 'rows=region,year,sex&columns='],
+    [pressNamed, 'Move region to the columns', 'rows=year,sex&columns=region'],
+    [pressNamed, 'Swap rows and columns', 'rows=region&columns=year,sex'],
+    [(name) => {
+      const details = document.querySelector(`details.values[data-variable="${name}"]`);
+      details.open = true;
+      details.dispatchEvent(new Event('toggle'));
+      const box = details.querySelectorAll('input[type="checkbox"]')[1];
+      box.checked = false;
+      box.dispatchEvent(new Event('change'));
+    }, '0', 'rows=region&columns=year,sex&pick=region:A,C,D'],
+    [(filter) => {
+      const details = document.querySelector('details.values[data-variable="2"]');
+      details.open = true;
+      details.dispatchEvent(new Event('toggle'));
+      const input = document.getElementById('filter-2');
+      input.value = filter;
+      input.dispatchEvent(new Event('input'));
+      document.querySelector('[data-key="none-2"]').click();
+    }, '201', 'rows=region&columns=year,sex&pick=region:A,C,D&pick=year:'],
+    [() => document.querySelector('[data-key="all-2"]').click(), null, 'rows=region&columns=year,sex&pick=region:A,C,D'],
+    [() => {
+      const select = document.getElementById('sort-column');
+      select.value = '3';
+      select.dispatchEvent(new Event('change'));
+    }, null, 'rows=region&columns=year,sex&pick=region:A,C,D&sort=4'],
+    [() => {
+      const select = document.getElementById('sort-direction');
+      select.value = 'descending';
+      select.dispatchEvent(new Event('change'));
+    }, null, 'rows=region&columns=year,sex&pick=region:A,C,D&sort=4:desc'],
+    [() => document.getElementById('chart-toggle').click(), null, 'rows=region&columns=year,sex&pick=region:A,C,D&sort=4:desc&chart=1'],
+  ];
+  const addresses = [await page.evaluate(() => location.search)];
+  for (const [act, arg, query] of steps) {
+    await acted(page, act, arg);
+    addresses.push(await page.evaluate(() => location.search));
+    assert.equal(addresses.at(-1), `?table=../tables/grid.qb.js&${query}`);
+  }
+  // The filter's count, and a year filtered to none shows nothing.
+  assert.equal(await page.evaluate(() => document.querySelector('details.values[data-variable="0"] .count').textContent), '3 of 4');
+  // Sorted by the 4th column (2011 women), largest first.
+  assert.deepEqual(await readShown(page), expectedShown({
+    rows: ['region'], columns: ['year', 'sex'], picks: { region: ['Aland', 'Celt', 'Dunn'] }, sort: { column: 3, descending: true },
+  }));
+  for (let k = addresses.length - 2; k >= 0; k--) {
+    await acted(page, () => history.back());
+    assert.equal(await page.evaluate(() => location.search), addresses[k], `back to ${k}`);
+  }
+  assert.deepEqual(await readShown(page), expectedShown(GRID_VIEWS[0][1]));
+  await acted(page, () => history.forward());
+  assert.equal(await page.evaluate(() => location.search), addresses[1]);
+  // A variable dragged onto another goes before it.
+  await open(page, '?table=../tables/grid.qb.js');
+  await acted(page, () => {
+    const transfer = new DataTransfer();
+    const from = document.querySelector('ol[data-side="columns"] li');
+    const to = document.querySelector('ol[data-side="rows"] li[data-variable="1"]');
+    from.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    to.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  });
+  assert.equal(await page.evaluate(() => location.search), '?table=../tables/grid.qb.js&rows=region,year,sex&columns=');
+  // Nothing ticked: said, and nothing drawn.
+  await open(page, '?table=../tables/grid.qb.js&pick=sex:');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('empty')?.textContent, document.querySelector('#output table')]),
+    ['Nothing to show: no value of sex is ticked.', null]);
+});
+
+const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
+
+test('the exports and the print follow the view: its values, layout, sort and caption', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js&rows=region&columns=year&pick=region:A,C,D&pick=sex:1&pick=year:1-3&sort=2:desc');
+  const view = { rows: ['region'], columns: ['year', 'sex'], picks: { region: ['Aland', 'Celt', 'Dunn'], sex: ['men'], year: YEARS.slice(0, 3) },
+    sort: { column: 1, descending: true } };
+  const shown = expectedShown(view);
+  assert.equal(shown.fixed, 'sex: men');
+  const rowsOf = (separator) => shown.body.map((line) => line.split('|').join(separator));
+  const cases = [
+    ['csv', 'grid.qb.csv', ['sex,men', 'year,2010,2011,2012', 'region,,,', ...rowsOf(',')].join('\r\n')],
+    ['cells-csv', 'grid.qb.cells.csv', ['region,year,sex,Value', ...shown.body.flatMap((line) => {
+      const [region, ...numbers] = line.split('|');
+      return numbers.map((n, k) => `${region},${YEARS[k]},men,${n}`);
+    })].join('\r\n')],
+  ];
+  for (const [button, name, text] of cases) {
+    const download = await downloadOf(page, button);
+    assert.equal(download.name, name);
+    assert.equal(textOfBytes(download), `\ufeff${text}\r\n`, button);
+  }
+  const copied = await copiedOf(page, 'copy');
+  assert.equal(copied, ['sex\tmen', 'year\t2010\t2011\t2012', 'region\t\t\t', ...rowsOf('\t')].join('\n'));
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const printed = await page.evaluate(() => {
+    const area = document.getElementById('print-table');
+    return {
+      caption: [...area.querySelectorAll('h2, p')].map((e) => e.textContent),
+      rows: [...area.querySelectorAll('tbody tr')].map((tr) => [...tr.cells].map((c) => c.textContent).join('|')),
+    };
+  });
+  assert.deepEqual(printed, { caption: ['People by region, sex and year', 'sex: men', 'Units: persons', '[1] region: CODES: A, B, C, D'], rows: shown.body });
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+});
+
+// The chart on show: what the library was given, the box's name, the note.
+function readChart(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('chart-box');
+    const option = echarts.getInstanceByDom(box).getOption();
+    return {
+      label: box.getAttribute('aria-label'),
+      role: box.getAttribute('role'),
+      kind: option.series[0].type,
+      series: option.series.map((s) => `${s.name}:${s.data.map((d) => (d === null ? '_' : d)).join(',')}`),
+      x: [option.xAxis[0].name, option.xAxis[0].data.join(',')],
+      units: option.yAxis[0].name,
+      legend: option.legend.length > 0,
+      drawn: box.querySelector('canvas') !== null,
+    };
+  });
+}
+
+async function chartShown(page) {
+  await waitFor(page, () => performance.getEntriesByName('chart-drawn').length > 0);
+}
+
+test('the chart: lines over time, bars otherwise, a series a row, symbols as gaps, in words, as PNG and SVG, printed', async (t) => {
+  const page = await newPage(t);
+  const cases = [
+    ['?table=../tables/grid.qb.js&rows=region&columns=year&pick=region:A,B&pick=sex:2&sort=6:desc&chart=1', {
+      kind: 'line', series: ['Aland:19,_,10,17,1,8', 'Borg:11,18,_,9,16,0'], x: ['year', YEARS.join(',')], units: 'persons',
+      label: /^Line chart of People by region, sex and year: 2 series \(Aland, Borg\), 6 years from 2010 to 2015\. Values from 0 to 19 persons\. 2 values are symbols, shown as gaps\.$/,
+    }],
+    ['?table=../tables/ferry.qb.js&stub=1&chart=1', {
+      kind: 'bar', series: ['Nørvik:1200,1185,1310,1302', 'Åby strand:845,860,910,902', 'Sainte-Cécile:97,_,_,_'],
+      x: ['year · direction', '2024 · arriving,2024 · leaving,2025 · arriving,2025 · leaving'], units: 'persons',
+      label: /^Bar chart of .*: 3 series \(Nørvik, Åby strand, Sainte-Cécile\), 4 year · directions from 2024 · arriving to 2025 · leaving\. Values from 97 to 1,310 persons\. 3 values are symbols, shown as gaps\.$/,
+    }],
+  ];
+  for (const [query, expected] of cases) {
+    await open(page, query);
+    await chartShown(page);
+    const chart = await readChart(page);
+    assert.match(chart.label, expected.label);
+    assert.deepEqual(chart, { ...expected, label: chart.label, role: 'img', legend: true, drawn: true }, query);
+    // For the README: a chosen view and its chart.
+    if (screenshot && expected.kind === 'line') await page.screenshot(screenshot);
+  }
+  // The arrow keys step through the values, said in the status line.
+  await page.evaluate(() => document.getElementById('chart-box').focus());
+  const said = [];
+  for (const key of ['ArrowRight', 'ArrowDown', 'ArrowDown', 'End']) {
+    await page.press(key);
+    said.push(await page.evaluate(() => document.getElementById('status').textContent));
+  }
+  assert.deepEqual(said, ['Nørvik, 2024 · leaving: 1,185 persons', 'Åby strand, 2024 · leaving: 860 persons',
+    'Sainte-Cécile, 2024 · leaving: no number', 'Sainte-Cécile, 2025 · leaving: no number']);
+  const png = await downloadOf(page, 'chart-png');
+  assert.deepEqual([png.name, png.bytes.slice(0, 4)], ['ferry.qb.png', [0x89, 0x50, 0x4e, 0x47]]);
+  const svg = await downloadOf(page, 'chart-svg');
+  assert.equal(svg.name, 'ferry.qb.svg');
+  assert.match(textOfBytes(svg), /^<svg[^>]*xmlns="http:\/\/www\.w3\.org\/2000\/svg"(?=.*>Sainte-Cécile<)(?=.*>persons<).*<\/svg>\s*$/s);
+  if (page.printMedia) {
+    // Printed: the table, then the chart, without its buttons.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    await page.printMedia(true);
+    const places = await page.evaluate(() => {
+      const shownOf = (s) => document.querySelector(s).offsetParent !== null;
+      return [shownOf('#print-table table'), shownOf('#chart canvas'), shownOf('#chart-png'),
+        document.querySelector('#chart').getBoundingClientRect().top > document.querySelector('#print-table').getBoundingClientRect().bottom - 1];
+    });
+    assert.deepEqual(places, [true, true, false, true]);
+    await page.printMedia(false);
+  }
+  // Hidden again: the address says so, and no chart is drawn.
+  await acted(page, () => document.getElementById('chart-toggle').click());
+  assert.deepEqual(await page.evaluate(() => [location.search.includes('chart'), document.getElementById('chart').hidden]), [false, true]);
+});
+
+// The controls of the page that a reader can reach, each as "tag:name".
+function describeFocused(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    const labelled = e.getAttribute('aria-labelledby');
+    const name = e.getAttribute('aria-label')
+      || (labelled && document.getElementById(labelled)?.textContent)
+      || (e.id && document.querySelector(`label[for="${e.id}"]`)?.textContent)
+      || e.closest('label')?.textContent
+      || e.textContent;
+    return { key: e.dataset.key || e.id || e.tagName, tag: e.tagName, name: name.trim() };
+  });
+}
+
+test('by keyboard alone: every control is reached, has a name, and works', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js&chart=1');
+  await chartShown(page);
+  const focusOn = async (key) => {
+    for (let k = 0; k < 60; k++) {
+      await page.press('Tab');
+      if ((await describeFocused(page)).key === key) return;
+    }
+    throw new Error(`${key} not reached`);
+  };
+  // Operated by the keyboard: a button, a list opened, a value ticked, the
+  // chart stepped through. (Before the focus ever leaves the page: some
+  // engines take keys for the browser's own bar once it has.)
+  await focusOn('side-0');
+  await page.press('Enter');
+  await waitFor(page, () => location.search.includes('rows=sex&columns=year,region'));
+  // The focus stays on the button, drawn again.
+  assert.equal((await describeFocused(page)).key, 'side-0');
+  await focusOn('values-1');
+  await page.press('Enter');
+  await focusOn('tick-1-0');
+  await page.press('Space');
+  await waitFor(page, () => location.search.includes('pick=sex:2'));
+  assert.equal(await page.evaluate(() => document.getElementById('table-fixed').textContent), 'sex: women');
+  await focusOn('chart-box');
+  await page.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'People by region, sex and year, 2010 · Borg: 11 persons');
+  // Every control in sight, by its key, is reached by Tab and named.
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, select, input, summary, [tabindex="0"], a[href]')]
+    .filter((e) => e.offsetParent !== null && !e.disabled && !e.closest('#output tbody, #output thead'))
+    .map((e) => e.dataset.key || e.id || e.tagName));
+  const reached = new Map();
+  for (let k = 0; k < 150; k++) {
+    await page.press('Tab');
+    const focused = await describeFocused(page);
+    if (focused.tag !== 'BODY') reached.set(focused.key, focused);
+  }
+  for (const key of controls) assert.ok(reached.has(key), `${key} is never reached by Tab`);
+  for (const { key, name } of reached.values()) assert.ok(name.length > 0, `${key} has no name`);
+});
+
+test('light or dark, as chosen and kept; on a phone the panel is folded away and the table in sight', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js&chart=1');
+  await chartShown(page);
+  const colours = () => page.evaluate(() => [getComputedStyle(document.body).backgroundColor,
+    echarts.getInstanceByDom(document.getElementById('chart-box')).getOption().backgroundColor]);
+  // The browsers of the tests run with the system's light colours.
+  const cases = [['dark', 'rgb(21, 23, 26)'], ['light', 'rgb(255, 255, 255)'], ['system', 'rgb(255, 255, 255)'], ['dark', 'rgb(21, 23, 26)']];
+  for (const [theme, background] of cases) {
+    await page.evaluate((value) => {
+      const select = document.getElementById('theme');
+      select.value = value;
+      select.dispatchEvent(new Event('change'));
+    }, theme);
+    assert.deepEqual(await colours(), [background, background], theme);
+  }
+  // Kept for the next visit.
+  await open(page, '?table=../tables/grid.qb.js');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('theme').value, getComputedStyle(document.body).backgroundColor]),
+    ['dark', 'rgb(21, 23, 26)']);
+  await page.evaluate(() => localStorage.clear());
+  const phone = await newPage(t, { width: 390, height: 800 });
+  await open(phone, '?table=../tables/grid.qb.js');
+  assert.deepEqual(await phone.evaluate(() => {
+    const number = document.querySelector('#output td.number').getBoundingClientRect();
+    return [document.getElementById('explore').open, number.right <= document.documentElement.clientWidth,
+      number.top < innerHeight];
+  }), [false, true, true]);
+});
