@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -422,6 +424,32 @@ TEST(PosixRunTest, AConsoleThatCannotBeReadEndsTheRun) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n" + Failure("00000008", "File access denied"));
 }
+
+#if !QUORJET_SANITIZED && !defined(QUORJET_EMULATOR)
+TEST(PosixRunTest, WithoutProcTheProgramIsNamedAsItWasStarted) {
+  // In a mount namespace of its own, /proc is an empty folder. A sanitized
+  // program cannot even start without /proc, nor an emulated one: only a
+  // native build without sanitizers runs this, as users' builds are.
+  if (!kRoot) GTEST_SKIP() << "a mount namespace of its own needs root";
+  TempDir dir;
+  const fs::path copy = dir.path() / "renamed";
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / QUORJET_EXE_NAME, copy);
+  fs::create_directory(dir.path() / "x.qb");
+  RunOptions options;
+  // The copy replaces the started process once /proc is gone.
+  options.prepare = [&copy] {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      _exit(126);
+    }
+    execl(copy.c_str(), copy.c_str(), nullptr);
+    _exit(127);
+  };
+  RunResult run = RunQuorjet(dir.path(), options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module renamed at 00000002.\nFile access denied.\r\n");
+}
+#endif
 
 // The backend itself, in this process, in a folder of the test's own.
 class PosixBackendTest : public testing::Test {
