@@ -9,8 +9,9 @@
 // from a reader's change of the view (a selection, a pivot, a sort) to the
 // frame after the new first screen, and from asking for a chart of 300
 // series of 30 points to the frame after it is drawn; then the page's
-// longest frame while it converts a table file of about 200 MB dropped on
-// it, and the time until that table is shown.
+// longest frame while it converts a table file of about 200 MB picked on
+// it (a file of the disk), the time until that table is shown and the
+// browser's peak memory meanwhile.
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -138,17 +139,16 @@ function scrollFrames(page, count) {
   }), count);
 }
 
-// Drops the table file at `url` on the converting page and returns the
-// page's longest frame until its table is shown, and the time to that.
-function convertFrames(page, url, name) {
-  return page.evaluate(async ([address, file]) => {
-    const bytes = await (await fetch(address)).arrayBuffer();
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], file));
+// Picks the table file `file` with the converting page's file chooser (a
+// File of the disk, as a reader's pick gives, whose bytes the page does not
+// hold) and returns the page's longest frame until its table is shown, and
+// the time to that.
+async function convertFrames(page, file) {
+  await page.evaluate(() => {
     let longest = 0;
     let last = performance.now();
     const start = last;
-    return new Promise((resolve) => {
+    window.benchConverted = new Promise((resolve) => {
       let shown = null;
       const frame = (now) => {
         longest = Math.max(longest, now - last);
@@ -160,9 +160,10 @@ function convertFrames(page, url, name) {
         return requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
-      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     });
-  }, [url, name]);
+  });
+  await page.raw.setInputFiles('#file', file);
+  return page.evaluate(() => window.benchConverted);
 }
 
 // The reader's changes of the view that are timed, each done with the
@@ -244,7 +245,7 @@ async function main() {
   const shapes = tiny ? SHAPES.slice(0, 1) : SHAPES;
   for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
   // The table file the page converts: about 200 MB (36 million cells).
-  const dropped = tiny ? 'cells540k.qb' : 'cells36m.qb';
+  const picked = tiny ? 'cells540k.qb' : 'cells36m.qb';
   const folder = convertTables(quorjet, shapes.map(([, name]) => path.join(made, name)));
   const haveSite = fs.existsSync(path.join(site, 'quorjet_wasm.js'));
   const server = await serve({
@@ -279,15 +280,15 @@ async function main() {
     }
     await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
     if (haveSite) {
-      const size = fs.statSync(path.join(made, dropped)).size;
+      const size = fs.statSync(path.join(made, picked)).size;
       const page = await browser.newPage({ width: 1280, height: 800 });
       await page.goto(`${root}/site/index.html`);
       const memory = memorySampler();
-      const { longest, shown } = await convertFrames(page, `${root}/made/${dropped}`, dropped);
+      const { longest, shown } = await convertFrames(page, path.join(made, picked));
       console.log('');
       console.log('| converting on the page | longest frame | to the table shown | peak memory |');
       console.log('|---|---|---|---|');
-      console.log(`| ${dropped}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
+      console.log(`| ${picked}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
         + `| ${memory.stop().toFixed(0)} MiB |`);
       await page.close();
     } else {

@@ -87,6 +87,10 @@ class File {
   // backend without mappings, a refusal), which is no failure: the caller
   // reads the bytes instead.
   virtual std::string_view MapWhole() { return {}; }
+  // True where Write may be called on another thread than the file's other
+  // calls, never two at once: a script's writer then passes its blocks on
+  // from a thread of its own while the run goes on.
+  virtual bool WritesOnAnyThread() const { return false; }
   virtual FileIdentity Identity() const = 0;
 };
 

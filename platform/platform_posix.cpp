@@ -242,6 +242,7 @@ class PosixScript : public File {
   std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, EBADF); }
 
   void Write(const char* data, std::size_t size) override { WriteAll(fd_, data, size, IoOperation::kWrite); }
+  bool WritesOnAnyThread() const override { return true; }
 
   void Close() override {
     int fd = fd_;

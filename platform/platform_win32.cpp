@@ -188,6 +188,7 @@ class Win32Script : public File {
   std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
 
   void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
+  bool WritesOnAnyThread() const override { return true; }
 
   void Close() override {
     HANDLE handle = handle_;

@@ -23,13 +23,18 @@ class MemoryFile : public File {
   explicit MemoryFile(std::string content = {}, std::size_t chunk = static_cast<std::size_t>(-1))
       : content_(std::move(content)), chunk_(chunk) {}
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  // Past the write limit, a write fails as on a full disk.
   void Write(const char* data, std::size_t size) override {
+    if (written_.size() + size > write_limit_) throw IoError(IoOperation::kWrite, Fault::kDiskFull);
     written_.append(data, size);
     write_sizes_.push_back(size);
   }
   void Close() override { closed_ = true; }
   std::string_view MapWhole() override { return mappable_ ? std::string_view(content_) : std::string_view(); }
   void set_mappable(bool mappable) { mappable_ = mappable; }
+  bool WritesOnAnyThread() const override { return any_thread_; }
+  void set_writes_on_any_thread(bool any_thread) { any_thread_ = any_thread; }
+  void set_write_limit(std::size_t limit) { write_limit_ = limit; }
   FileIdentity Identity() const override { return {0, reinterpret_cast<std::uintptr_t>(this)}; }
 
   const std::string& written() const { return written_; }
@@ -41,6 +46,8 @@ class MemoryFile : public File {
   std::string content_;
   std::size_t chunk_;
   bool mappable_ = true;
+  bool any_thread_ = false;
+  std::size_t write_limit_ = static_cast<std::size_t>(-1);
   std::size_t pos_ = 0;
   std::string written_;
   std::vector<std::size_t> write_sizes_;

@@ -125,18 +125,49 @@ TEST(LineReaderTest, WindowsGoOnWhereReadLineStoppedAndEndAtTheCtrlZ) {
 
 TEST(LineWriterTest, BytesArriveInOrderWhateverTheBufferSize) {
   std::string big(1000, 'b');
-  for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{999}, std::size_t{1000},
-                             std::size_t{4096}}) {
+  for (bool any_thread : {false, true}) {
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{999}, std::size_t{1000},
+                               std::size_t{4096}}) {
+      MemoryFile file;
+      file.set_writes_on_any_thread(any_thread);
+      LineWriter writer(file, buffer);
+      writer.WriteText("ab");
+      writer.WriteLine("cde");
+      writer.WriteLine(big);
+      writer.WriteReplacing(big + " " + big, ' ', ',');
+      // A pass's commits of whole blocks.
+      for (std::size_t i = 0; i < 3; ++i) {
+        std::memset(writer.LeaseRoom(buffer).data, 'b', buffer);
+        writer.Commit(buffer, buffer);
+      }
+      writer.WriteText("");
+      writer.WriteLine("");
+      writer.Close();
+      EXPECT_EQ(file.written(), "abcde\r\n" + big + "\r\n" + big + "," + big + std::string(3 * buffer, 'b') + "\r\n")
+          << buffer << (any_thread ? ", writing on a thread" : "");
+      EXPECT_TRUE(file.closed());
+    }
+  }
+}
+
+TEST(LineWriterTest, AFailedWriteEndsTheWritingWithItsFaultOnEitherThread) {
+  for (bool any_thread : {false, true}) {
     MemoryFile file;
-    LineWriter writer(file, buffer);
-    writer.WriteText("ab");
-    writer.WriteLine("cde");
-    writer.WriteLine(big);
-    writer.WriteText("");
-    writer.WriteLine("");
-    writer.Close();
-    EXPECT_EQ(file.written(), "abcde\r\n" + big + "\r\n\r\n") << buffer;
-    EXPECT_TRUE(file.closed());
+    file.set_writes_on_any_thread(any_thread);
+    file.set_write_limit(10);
+    LineWriter writer(file, 4);
+    // The third block does not fit: its failure comes from this call at the
+    // latest, or from Close.
+    try {
+      writer.WriteReplacing(std::string(20, 'x'), ' ', ',');
+      writer.Close();
+      ADD_FAILURE() << "no failure" << (any_thread ? ", writing on a thread" : "");
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.operation(), IoOperation::kWrite);
+      EXPECT_EQ(error.fault(), Fault::kDiskFull);
+    }
+    EXPECT_EQ(file.written(), "xxxxxxxx");
+    EXPECT_FALSE(file.closed());
   }
 }
 

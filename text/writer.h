@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -18,8 +19,9 @@ class LineWriter {
   static constexpr std::size_t kDefaultBlockSize = 1 << 20;
 
   // Writes to `file`, which must outlive the writer. Write failures throw
-  // IoError from the call that passed the bytes on to the file; a failed
-  // allocation throws std::bad_alloc.
+  // IoError from the call that passed the bytes on to the file, or, where
+  // a second thread writes them (see Background), from the next call that
+  // passes bytes on, or Close; a failed allocation throws std::bad_alloc.
   explicit LineWriter(File& file, std::size_t block_size = kDefaultBlockSize);
   ~LineWriter();
   LineWriter(const LineWriter&) = delete;
@@ -73,6 +75,15 @@ class LineWriter {
   // Passes the first `size` held-back bytes on, a multiple of the block
   // size, and moves the rest to the buffer's start.
   void PassOn(std::size_t size);
+  // Waits until the blocks passed on have reached the file; throws their
+  // failure.
+  void Drain();
+
+  // A second thread that writes each block passed on while the caller
+  // fills the next, where the file allows it: the system's copy of the
+  // bytes into the file then runs beside the conversion. Started at the
+  // first block, so that a small script needs none.
+  class Background;
 
   File& file_;
   std::size_t block_;
@@ -83,6 +94,9 @@ class LineWriter {
   std::size_t held_ = 0;
   // The last of the held bytes that a commit left open.
   std::size_t open_ = 0;
+  std::unique_ptr<Background> background_;
+  // Set where no second thread can run: blocks go out from this one.
+  bool alone_ = false;
 };
 
 // Writes `s` with every `separator` byte before the first NUL byte replaced

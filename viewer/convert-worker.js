@@ -8,18 +8,21 @@ importScripts('quorjet_wasm.js');
 
 const converter = createQuorjet();
 
-// The one call into the converter: the table file's bytes in, the script's
-// bytes out.
-async function convert(bytes) {
-  return (await converter).convertTable(new Uint8Array(bytes));
-}
-
-// The table file is read here, and the script's download made here, so
-// that the page copies none of their bytes.
+// The table file is read here a piece at a time, and its script made as a
+// Blob, so that converting a table of any size takes a few MiB of the
+// Worker's memory. The script's bytes, which the page shows, are read back
+// here too, so that the page copies none of them; a script too large for
+// the browser to hold is given back as its download only.
 self.addEventListener('message', async ({ data: { file } }) => {
   try {
-    const script = await convert(await file.arrayBuffer());
-    const download = new Blob([script], { type: 'text/javascript' });
+    const { script: download } = (await converter).convertBlob(file, 'table.qb');
+    let script;
+    try {
+      script = new Uint8Array(new FileReaderSync().readAsArrayBuffer(download));
+    } catch (error) {
+      self.postMessage({ download, problem: `not shown: the browser could not hold its ${download.size} bytes (${error.message || error}).` });
+      return;
+    }
     self.postMessage({ script, download }, [script.buffer]);
   } catch (error) {
     self.postMessage({ error: `${error.message || error}` });

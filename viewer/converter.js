@@ -29,15 +29,17 @@ function megabytes(size) {
   return `${(size / 1e6).toFixed(size < 1e7 ? 1 : 0)} MB`;
 }
 
-// Converters' Workers that are not converting. A Worker that has converted
-// a large table holds its memory (a WebAssembly memory never shrinks), and
-// ending it gives hundreds of megabytes back at once, which stalls the
-// page's whole process for 100 ms and more; so a Worker is kept for the
-// next table file, and ended only by a Cancel or when it fails.
+// Converters' Workers that are not converting. A Worker is kept for the
+// next table file, its converter compiled and ready, and ended only by a
+// Cancel or when it fails. (A Worker that had held a large table whole gave
+// hundreds of megabytes back at once when ended, which stalled the page's
+// whole process for 100 ms and more; one that converts a piece at a time
+// holds a few MiB.)
 const idleConverters = [];
 
 // Converts the table file `file` in a converter's Worker, which `signal`
-// ends. Resolves with the script's bytes and a Blob of them to download.
+// ends, reading it a piece at a time. Resolves with the script's bytes and
+// a Blob of them to download, which the browser may keep on disk.
 function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
     const worker = idleConverters.pop() || new Worker('convert-worker.js');
@@ -85,7 +87,8 @@ function markShown(item) {
 
 // Adds the entry of the file `file` (the start of the table file `head`,
 // its converted script `script` and its download, or what went wrong) to
-// the list. Returns a function that shows the script, or null.
+// the list: a script too large for the browser to hold is offered for
+// download only. Returns a function that shows the script, or null.
 function addEntry(file, path, { head, script, download, problem }) {
   const item = document.createElement('li');
   const { label, shownLabel } = entryLabelOf(file, path);
@@ -95,7 +98,7 @@ function addEntry(file, path, { head, script, download, problem }) {
   line.textContent = isTableFile(file.name) ? `IN: ${file.name}` : file.name;
   item.append(line, ' ');
   converter.list.append(item);
-  if (!script) {
+  if (!download) {
     item.append(problem);
     return null;
   }
@@ -104,6 +107,10 @@ function addEntry(file, path, { head, script, download, problem }) {
   link.href = URL.createObjectURL(download);
   link.download = name;
   link.textContent = `Download ${name}`;
+  if (!script) {
+    item.append(link, ' ', problem);
+    return null;
+  }
   const show = document.createElement('button');
   show.type = 'button';
   show.textContent = `Show ${shownLabel === file.name ? name : `${name}${shownLabel.slice(file.name.length)}`}`;
@@ -157,10 +164,10 @@ async function openFiles(entries) {
       progress();
       const ticking = setInterval(progress, 1000);
       try {
-        const { script, download } = await convertApart(file, controller.signal);
+        const { script, download, problem } = await convertApart(file, controller.signal);
         // The header, where the STUB lines are.
         const head = new Uint8Array(await file.slice(0, TABLE_HEAD_BYTES).arrayBuffer());
-        const open = addEntry(file, path, { head, script, download });
+        const open = addEntry(file, path, { head, script, download, problem });
         first = first || open;
         converted++;
       } catch (error) {

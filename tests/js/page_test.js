@@ -23,18 +23,32 @@ const FIXTURES = path.join(__dirname, 'fixtures');
 const tables = exampleTables();
 const native = convertTables(quorjet, tables);
 
+// A table file of 2,400 rows by 1,000 columns, 21 MB: more than the
+// converter's memory at its start, and many of the pieces the page reads.
+function wideTable() {
+  const list = (count, prefix) => Array.from({ length: count }, (_, k) => `"${prefix}${k + 1}"`).join(',');
+  const header = ['STUB="row";', 'HEADING="column";', `VALUES("row")=${list(2400, 'r')};`,
+    `VALUES("column")=${list(1000, 'c')};`, 'DATA=', ''].join('\r\n');
+  const line = Buffer.from(`${Array.from({ length: 1000 }, (_, k) => `${(k * 7919) % 100000}.25`).join(' ')}\r\n`, 'latin1');
+  return Buffer.concat([Buffer.from(header, 'latin1'), ...Array(2400).fill(line), Buffer.from(';\r\n')]);
+}
+const WIDE = path.join(native, 'wide', 'wide.qb');
+fs.mkdirSync(path.dirname(WIDE));
+fs.writeFileSync(WIDE, wideTable());
+const wideNative = convertTables(quorjet, [WIDE]);
+
 let browser;
 let server;
 let base;
 before(async () => {
   browser = await launch(engine);
-  server = await serve({ '/site/': path.resolve(site) });
+  server = await serve({ '/site/': path.resolve(site), '/wide/': wideNative });
   base = `http://127.0.0.1:${server.address().port}/site/index.html`;
 });
 after(async () => {
   await browser?.close();
   server?.close();
-  fs.rmSync(native, { recursive: true, force: true });
+  for (const folder of [native, wideNative]) fs.rmSync(folder, { recursive: true, force: true });
 });
 
 const fileOf = (table) => ({ name: path.basename(table), bytes: [...fs.readFileSync(table)] });
@@ -149,4 +163,89 @@ test('a table file picked with the file chooser is converted and shown, a script
   await waitFor(page, () => /^Showing population\.qb\.js/.test(document.getElementById('status').textContent));
   assert.equal((await readList(page)).length, 1);
   assert.match(await status(page), /: 6 rows by 2 columns\.$/);
+});
+
+// Makes the page's converter run in a Worker that runs `prelude` (worker
+// code, as text) first, then convert-worker.js as the page has it.
+function wrapConverter(page, prelude) {
+  return page.evaluate((before) => {
+    const PageWorker = Worker;
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        const address = new URL(url, location.href).href;
+        if (!address.endsWith('/convert-worker.js')) {
+          super(url, options);
+          return;
+        }
+        const source = `const address = ${JSON.stringify(address)};
+          const load = importScripts;
+          self.importScripts = (...urls) => load(...urls.map((name) => new URL(name, address).href));
+          ${before}
+          load(address);`;
+        super(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), options);
+      }
+    };
+  }, prelude);
+}
+
+// Where the download of the list's first entry differs from the native
+// program's script for wide.qb, compared in the page; null where nowhere.
+function wideDiffersAt(page) {
+  return page.evaluate(async () => {
+    const made = new Uint8Array(await (await fetch(document.querySelector('#converted a[download]').href)).arrayBuffer());
+    const expected = new Uint8Array(await (await fetch('/wide/wide.qb.js')).arrayBuffer());
+    let at = 0;
+    while (at < made.length && made[at] === expected[at]) at++;
+    return at === made.length && at === expected.length ? null : at;
+  });
+}
+
+function dropWide(page) {
+  return page.evaluate(async () => {
+    const bytes = await (await fetch('/wide/wide.qb')).arrayBuffer();
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'wide.qb'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+}
+
+test('a large table file is converted a piece at a time, the converter\'s memory smaller than the table', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  // On its reply the Worker tells this test the size of the converter's
+  // memory.
+  await page.evaluate(() => {
+    const told = new BroadcastChannel('converter-memory');
+    window.converterMemory = new Promise((resolve) => { told.onmessage = ({ data }) => resolve(data); });
+  });
+  await wrapConverter(page, `const reply = self.postMessage.bind(self);
+    self.postMessage = (message, transfer) => converter.then((quorjet) => {
+      new BroadcastChannel('converter-memory').postMessage(quorjet.HEAPU8.length);
+      reply(message, transfer);
+    });`);
+  await dropWide(page);
+  await waitFor(page, () => /^Showing wide\.qb\.js: 2,400 rows by 1,000 columns\.$/.test(document.getElementById('status').textContent),
+    undefined, 60000);
+  assert.equal(await wideDiffersAt(page), null);
+  const memory = await page.evaluate(() => converterMemory);
+  // Held whole, the table alone would take more than its size.
+  const table = fs.statSync(WIDE).size;
+  assert.ok(memory < table, `the converter's memory, ${memory} bytes, is not smaller than the table's ${table}`);
+});
+
+test('a script too large for the browser to hold is offered for download only', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  // The Worker's browser cannot read the script's Blob back whole.
+  await wrapConverter(page, `const read = FileReaderSync.prototype.readAsArrayBuffer;
+    FileReaderSync.prototype.readAsArrayBuffer = function (blob) {
+      if (blob.type === 'text/javascript') throw new RangeError('Array buffer allocation failed');
+      return read.call(this, blob);
+    };`);
+  await dropWide(page);
+  await waitFor(page, () => /^Converted one table file\.$/.test(document.getElementById('status').textContent), undefined, 60000);
+  const { size } = fs.statSync(path.join(wideNative, 'wide.qb.js'));
+  assert.equal(await page.evaluate(() => document.querySelector('#converted li').textContent),
+    `IN: wide.qb Download wide.qb.js not shown: the browser could not hold its ${size} bytes (Array buffer allocation failed).`);
+  assert.equal(await wideDiffersAt(page), null);
 });

@@ -149,14 +149,17 @@ test('convertBlob reads a Blob piece by piece with FileReaderSync and gives back
     }
   };
   try {
-    const tables = { 'long.qb': generatedTables()['long_data_300000.qb'] };
+    // About 9 MiB of lines of 77 lengths: many pieces, read and written.
+    const lines = Array.from({ length: 120000 }, (_, k) => `${'7 '.repeat(k % 77)}${k}\r\n`);
+    const tables = { 'long.qb': Buffer.from(['STUB="a";\r\n', 'DATA=\r\n', ...lines, ';\r\n'].join(''), 'latin1') };
     const native = nativeRuns(tables);
     const run = converter.convertBlob(blobOf(new Uint8Array(tables['long.qb'])), 'long.qb');
     assert.equal(run.console, native['long.qb'].console);
     assert.ok(run.script instanceof Blob);
     assert.deepEqual(Buffer.from(await run.script.arrayBuffer()), native['long.qb'].script);
-    // Read in pieces no larger than the converter's buffer, never whole.
-    assert.ok(reads.length > 2 && Math.max(...reads) <= 1 << 16, `reads of ${reads.join(', ')} bytes`);
+    // Read once, in pieces of 4 MiB, never whole.
+    assert.equal(reads.reduce((sum, size) => sum + size, 0), tables['long.qb'].length);
+    assert.ok(reads.length > 2 && Math.max(...reads) <= 1 << 22, `reads of ${reads.join(', ')} bytes`);
   } finally {
     delete globalThis.FileReaderSync;
   }
