@@ -5,7 +5,7 @@
 
 namespace quorjet {
 
-bool CanRun(DataPath path) { return LineLoopFor(path) != nullptr; }
+bool CanRun(DataPath path, const Processor& processor) { return LineLoopFor(path, processor) != nullptr; }
 
 const char* DataPathName(DataPath path) {
   switch (path) {
@@ -25,15 +25,17 @@ const char* DataPathName(DataPath path) {
   return "";
 }
 
+DataPath FastestDataPath(const Processor& processor) {
+  // A processor runs at most one of the vector sets below besides SSE2,
+  // and every one of them is faster than the word at a time.
+  for (DataPath path : {DataPath::kAvx2, DataPath::kSse2, DataPath::kNeon, DataPath::kSimd128}) {
+    if (CanRun(path, processor)) return path;
+  }
+  return DataPath::kSwar;
+}
+
 DataPath FastestDataPath() {
-  static const DataPath fastest = [] {
-    // A processor runs at most one of the vector sets below besides SSE2,
-    // and every one of them is faster than the word at a time.
-    for (DataPath path : {DataPath::kAvx2, DataPath::kSse2, DataPath::kNeon, DataPath::kSimd128}) {
-      if (CanRun(path)) return path;
-    }
-    return DataPath::kSwar;
-  }();
+  static const DataPath fastest = FastestDataPath(ThisProcessor());
   return fastest;
 }
 

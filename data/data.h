@@ -19,13 +19,28 @@ enum class DataPath { kPlain, kSwar, kSse2, kAvx2, kNeon, kSimd128 };
 inline constexpr DataPath kDataPaths[] = {DataPath::kPlain, DataPath::kSwar, DataPath::kSse2,
                                           DataPath::kAvx2,  DataPath::kNeon, DataPath::kSimd128};
 
-// Whether this build and this processor can run `path`.
-bool CanRun(DataPath path);
+// What a processor reports that the choice of a version depends on. Every
+// x86-64 processor runs SSE2, every ARM64 one NEON, every engine that runs
+// the web build SIMD128; AVX2 is the one set that some lack.
+struct Processor {
+  bool avx2 = false;
+};
+
+// What the processor the program runs on reports.
+Processor ThisProcessor();
+
+// Whether this build can run `path` on `processor`.
+bool CanRun(DataPath path, const Processor& processor);
+
+inline bool CanRun(DataPath path) { return CanRun(path, ThisProcessor()); }
 
 // The version's name in lower case: "plain", "swar", "sse2", ...
 const char* DataPathName(DataPath path);
 
-// The fastest version this processor runs, chosen once per run.
+// The fastest version that this build runs on `processor`.
+DataPath FastestDataPath(const Processor& processor);
+
+// The one a run takes: the fastest on this processor, chosen once.
 DataPath FastestDataPath();
 
 // Writes NVAR and the DATA array: the rest of the line the header loop ended

@@ -1,4 +1,4 @@
-// Gives the data block's line loops that this build has and this processor
+// Gives the data block's line loops that this build has and a processor
 // runs: the plain one and the word at a time everywhere, the vector sets of
 // the processor the build is for, AVX2 only where the processor reports it.
 #include "data/kernels.h"
@@ -6,7 +6,14 @@
 
 namespace quorjet {
 
-LineLoop LineLoopFor(DataPath path) {
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+Processor ThisProcessor() { return {.avx2 = __builtin_cpu_supports("avx2") != 0}; }
+#else
+// Nothing here that the processor may lack.
+Processor ThisProcessor() { return {}; }
+#endif
+
+LineLoop LineLoopFor(DataPath path, [[maybe_unused]] const Processor& processor) {
   switch (path) {
     case DataPath::kPlain:
       return WritePlainLines;
@@ -19,7 +26,7 @@ LineLoop LineLoopFor(DataPath path) {
     case DataPath::kSse2:
       return WriteFusedLinesSse2;
     case DataPath::kAvx2:
-      return __builtin_cpu_supports("avx2") ? WriteFusedLinesAvx2 : nullptr;
+      return processor.avx2 ? WriteFusedLinesAvx2 : nullptr;
 #elif defined(__aarch64__)
     case DataPath::kNeon:
       return WriteFusedLinesNeon;

@@ -19,8 +19,10 @@ using LineLoop = void (*)(LineReader& in, LineWriter& out, Index written);
 // versions are checked against.
 void WritePlainLines(LineReader& in, LineWriter& out, Index written);
 
-// The loop of `path` where this build and processor run it, else null.
-LineLoop LineLoopFor(DataPath path);
+// The loop of `path` where this build runs it on `processor`, else null.
+LineLoop LineLoopFor(DataPath path, const Processor& processor);
+
+inline LineLoop LineLoopFor(DataPath path) { return LineLoopFor(path, ThisProcessor()); }
 
 }  // namespace quorjet
 

@@ -380,9 +380,9 @@ class PosixPlatform : public Platform {
   std::string ProgramName() override {
     char path[4096];
     ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
-    if (size <= 0) return "quorjet";
-    std::string name(path, static_cast<std::size_t>(size));
-    return name.substr(name.rfind('/') + 1);
+    // Without /proc (a chroot or container that has none), the name the
+    // program was started by.
+    return BaseOf(size > 0 ? std::string(path, static_cast<std::size_t>(size)) : program_invocation_name);
   }
 
  private:

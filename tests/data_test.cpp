@@ -1,6 +1,11 @@
 // The NVAR statement and the DATA array.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <utility>
+
+#include "data/kernels.h"
+#include "data/lines.h"
 #include "tests/test_util.h"
 
 namespace quorjet {
@@ -95,6 +100,58 @@ TEST(DataTest, AnEmptyTableStillClosesTheScript) {
 
 TEST(DataTest, NothingAfterCtrlZ) {
   EXPECT_EQ(Translate("DATA=\r\n1 2\r\n3\x1a 4;\r\n5 6;"), "NVAR=0;\r\nDATA=[\r\n1,2\r\n3\r\n];\r\n");
+}
+
+// The kernels this build has, each under its version.
+const std::pair<DataPath, LineLoop> kBuiltKernels[] = {
+    {DataPath::kPlain, WritePlainLines},
+    {DataPath::kSwar, WriteFusedLinesSwar},
+#if defined(__x86_64__)
+    {DataPath::kSse2, WriteFusedLinesSse2},
+    {DataPath::kAvx2, WriteFusedLinesAvx2},
+#elif defined(__aarch64__)
+    {DataPath::kNeon, WriteFusedLinesNeon},
+#endif
+};
+
+TEST(KernelChoiceTest, EachProcessorGetsTheFastestKernelItRuns) {
+#if defined(__x86_64__)
+  const DataPath with_avx2 = DataPath::kAvx2, without_avx2 = DataPath::kSse2;
+#elif defined(__aarch64__)
+  const DataPath with_avx2 = DataPath::kNeon, without_avx2 = DataPath::kNeon;
+#else
+  const DataPath with_avx2 = DataPath::kSwar, without_avx2 = DataPath::kSwar;
+#endif
+  EXPECT_EQ(FastestDataPath({.avx2 = true}), with_avx2);
+  EXPECT_EQ(FastestDataPath({.avx2 = false}), without_avx2);
+  // A version, forced, runs its own kernel, on a processor that has it.
+  for (DataPath path : kDataPaths) {
+    LineLoop expected = nullptr;
+    for (const auto& [built, kernel] : kBuiltKernels) {
+      if (built == path) expected = kernel;
+    }
+    EXPECT_EQ(LineLoopFor(path, {.avx2 = true}), expected) << DataPathName(path);
+  }
+  EXPECT_FALSE(CanRun(DataPath::kAvx2, {.avx2 = false}));
+}
+
+TEST(KernelChoiceTest, ThisProcessorGetsItsFastestKernel) {
+  EXPECT_EQ(FastestDataPath(), FastestDataPath(ThisProcessor()));
+  EXPECT_NE(FastestDataPath(), DataPath::kPlain);
+#if defined(__x86_64__) && defined(__linux__)
+  // The processor's flags as the system lists them, not as the program
+  // asks the processor: with AVX2 a run never takes SSE2.
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string flags;
+  for (std::string line; flags.empty() && std::getline(cpuinfo, line);) {
+    if (line.starts_with("flags")) flags = line + " ";
+  }
+  ASSERT_FALSE(flags.empty());
+  const bool avx2 = flags.find(" avx2 ") != std::string::npos;
+  EXPECT_EQ(ThisProcessor().avx2, avx2);
+  EXPECT_EQ(FastestDataPath(), avx2 ? DataPath::kAvx2 : DataPath::kSse2);
+  EXPECT_EQ(LineLoopFor(FastestDataPath()), avx2 ? &WriteFusedLinesAvx2 : &WriteFusedLinesSse2);
+#endif
 }
 
 }  // namespace

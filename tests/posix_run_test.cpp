@@ -1,10 +1,14 @@
 // Whole runs in the company of a hostile neighbour, on POSIX systems: links
 // and odd entries in the folder, a run killed or failing half way, two runs
-// at once, resource limits and standard streams in non-blocking mode.
+// at once, resource limits and standard streams in non-blocking mode; the
+// system's failures that a run meets, and, inside the test binary, those
+// that the system cannot be made to produce.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,7 +21,9 @@
 #include <set>
 #include <thread>
 
+#include "batch/batch.h"
 #include "platform/posix.h"
+#include "tests/system_call_faults.h"
 #include "tests/test_util.h"
 
 namespace quorjet {
@@ -330,6 +336,169 @@ TEST(PosixRunTest, StandardStreamsInNonBlockingModeAreWaitedOn) {
     EXPECT_EQ(NamesOnConsole(run.console).size(), 500u);
     EXPECT_TRUE(run.console.ends_with("Nfiles: 500 Press Enter\r\n"));
   }
+}
+
+// Two big tables; `act` runs while the run converts the first of them (in
+// the order the folder gives them), with the run's process id. The first
+// script must come out whole; the result is the run's.
+RunResult WhileTheFirstConverts(const TempDir& dir, const std::function<void(pid_t)>& act,
+                                const RunOptions& options = {}) {
+  for (const char* name : {"a.qb", "b.qb"}) dir.Write(name, BigTable(400000));
+  StartedRun run(dir.path(), options);
+  AwaitNewScript(dir, {"a.qb", "b.qb"});
+  act(run.pid());
+  RunResult result = run.Finish();
+  std::vector<std::string> names = NamesOnConsole(result.console);
+  EXPECT_EQ(names.size(), 2u) << result.console;
+  if (!names.empty()) {
+    EXPECT_TRUE(dir.Read(names[0] + ".js").ends_with("];\r\n")) << names[0];
+  }
+  return result;
+}
+
+// The run failed at the second table with `message`, the first converted.
+void ExpectSecondFailed(const RunResult& run, const std::string& message) {
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> names = NamesOnConsole(run.console);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(run.console, "IN: " + names[0] + "\r\nIN: " + names[1] + "\r\n" + message);
+}
+
+TEST(PosixRunTest, ATableThatIsGoneIsNotFound) {
+  {
+    // A link that leads nowhere.
+    TempDir dir;
+    fs::create_symlink("nowhere", dir.path() / "x.qb");
+    ExpectFailure(dir, RunQuorjet(dir.path()), "x.qb", Failure("00000002", "File not found"));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb"}));
+  }
+  {
+    // Both tables deleted after the search found them: the one open
+    // converts, the other is not found.
+    TempDir dir;
+    RunResult run = WhileTheFirstConverts(dir, [&dir](pid_t) {
+      fs::remove(dir.path() / "a.qb");
+      fs::remove(dir.path() / "b.qb");
+    });
+    ExpectSecondFailed(run, Failure("00000002", "File not found"));
+    EXPECT_EQ(Entries(dir).size(), 1u);
+  }
+}
+
+TEST(PosixRunTest, ADescriptorLimitIsTooManyOpenFiles) {
+  // The limit drops while the first table converts: the second one's table
+  // (descriptor 4, after the standard streams and the folder search) or its
+  // script's folder (5) is one too many.
+  const struct {
+    rlim_t limit;
+    const char* spot;
+  } cases[] = {{4, "00000002"}, {5, "00000003"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    TempDir dir;
+    RunOptions options;
+    // The leak check at the end of a sanitized run needs descriptors of its
+    // own.
+    options.prepare = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+    RunResult run = WhileTheFirstConverts(
+        dir,
+        [&c](pid_t pid) {
+          rlimit limit{c.limit, c.limit};
+          ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+        },
+        options);
+    ExpectSecondFailed(run, Failure(c.spot, "Too many open files"));
+    EXPECT_EQ(Entries(dir).size(), 3u);
+  }
+}
+
+TEST(PosixRunTest, AConsoleThatCannotBeReadEndsTheRun) {
+  // Standard input is a folder: reading it fails with EISDIR.
+  TempDir dir;
+  RunOptions options;
+  options.prepare = [] {
+    int folder = open("/", O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || dup2(folder, STDIN_FILENO) < 0) _exit(126);
+  };
+  RunResult run = RunQuorjet(dir.path(), options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n" + Failure("00000008", "File access denied"));
+}
+
+#if !QUORJET_SANITIZED && !defined(QUORJET_EMULATOR)
+TEST(PosixRunTest, WithoutProcTheProgramIsNamedAsItWasStarted) {
+  // In a mount namespace of its own, /proc is an empty folder. A sanitized
+  // program cannot even start without /proc, nor an emulated one: only a
+  // native build without sanitizers runs this, as users' builds are.
+  if (!kRoot) GTEST_SKIP() << "a mount namespace of its own needs root";
+  TempDir dir;
+  const fs::path copy = dir.path() / "renamed";
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / QUORJET_EXE_NAME, copy);
+  fs::create_directory(dir.path() / "x.qb");
+  RunOptions options;
+  // The copy replaces the started process once /proc is gone.
+  options.prepare = [&copy] {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      _exit(126);
+    }
+    execl(copy.c_str(), copy.c_str(), nullptr);
+    _exit(127);
+  };
+  RunResult run = RunQuorjet(dir.path(), options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module renamed at 00000002.\nFile access denied.\r\n");
+}
+#endif
+
+// The backend itself, in this process, in a folder of the test's own.
+class PosixBackendTest : public testing::Test {
+ protected:
+  PosixBackendTest() : before_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~PosixBackendTest() override {
+    ClearSystemCallFaults();
+    fs::current_path(before_);
+  }
+
+  // A whole run of the program's own code on the real backend, with its
+  // console; `ReadConsoleLine` is not to be reached.
+  RunResult Run() {
+    testing::internal::CaptureStdout();
+    int exit_code = RunBatch(SystemPlatform());
+    return {exit_code, testing::internal::GetCapturedStdout()};
+  }
+
+  TempDir dir_;
+
+ private:
+  fs::path before_;
+};
+
+TEST_F(PosixBackendTest, AFailingCloseLeavesTheOldScript) {
+  // Some file systems report a failed write only at the close.
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EIO, "I/O error 5"}, {ENOSPC, "Disk full"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir_.Write("x.qb", kSmallTable);
+    dir_.Write("x.qb.js", "the old script");
+    FailCloseOf(".quorjet-", c.error);
+    RunResult run = Run();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                               " at 00000006.\n" + c.text + ".\r\n");
+    EXPECT_EQ(dir_.Read("x.qb.js"), "the old script");
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"x.qb", "x.qb.js"}));
+  }
+}
+
+TEST_F(PosixBackendTest, WithoutProcTheProgramIsNamedAsItWasStarted) {
+  const std::string name = SystemPlatform().ProgramName();
+  EXPECT_EQ(name, "quorjet_tests");
+  FailReadlinkOf("/proc/self/exe", ENOENT);
+  EXPECT_EQ(SystemPlatform().ProgramName(), name);
 }
 
 TEST(PosixFaultTest, EverySystemErrorHasItsKind) {

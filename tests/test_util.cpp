@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -18,6 +19,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -255,6 +257,13 @@ StartedRun::StartedRun(const std::filesystem::path& folder, const RunOptions& op
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (options.no_input) close(STDIN_FILENO);
     if (options.no_console) close(STDOUT_FILENO);
+    // The program starts with the standard streams alone, whatever the test
+    // process has open, as it does from a shell.
+    rlimit open_files{};
+    getrlimit(RLIMIT_NOFILE, &open_files);
+    for (rlim_t fd = STDERR_FILENO + 1; fd < std::min<rlim_t>(open_files.rlim_cur, 1 << 16); ++fd) {
+      fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    }
     if (chdir(folder.c_str()) != 0) _exit(127);
     if (options.data_limit > 0) {
       rlimit limit{options.data_limit, options.data_limit};

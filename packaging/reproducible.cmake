@@ -1,0 +1,19 @@
+# CPack runs this twice for each generator. First as its project config
+# file, before the generator starts: the tools it runs (strip, which stamps
+# a Windows executable with the time) get the source's time as
+# SOURCE_DATE_EPOCH. Then as its post-build script, before it moves the
+# packages into CPACK_PACKAGE_DIRECTORY: the packages are rewritten into
+# the same bytes wherever and whenever the same sources are built, and
+# listed in SHA256SUMS there (packaging/reproducible.py).
+set(script ${CPACK_QUORJET_SOURCE}/packaging/reproducible.py)
+if(NOT DEFINED CPACK_PACKAGE_FILES)
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND ${CPACK_QUORJET_PYTHON} ${script} --source ${CPACK_QUORJET_SOURCE} --print-time
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  endif()
+else()
+  execute_process(COMMAND ${CPACK_QUORJET_PYTHON} ${script} --source ${CPACK_QUORJET_SOURCE}
+                          --sums ${CPACK_PACKAGE_DIRECTORY} ${CPACK_PACKAGE_FILES}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()

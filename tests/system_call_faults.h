@@ -1,0 +1,25 @@
+// Failures of the system's own calls, for the POSIX backend run inside the
+// test binary: its calls of close(2) and readlink(2) go through wrappers
+// (linked with --wrap) that fail the one a test names and pass every other
+// call on. The program itself has no such wrappers.
+#ifndef QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
+#define QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
+
+#include <string>
+
+namespace quorjet {
+
+// From now on, close(2) of a descriptor whose file's name contains `part`
+// closes it and then reports `error`, as a file system that reports a
+// write error only at the close does.
+void FailCloseOf(const std::string& part, int error);
+
+// From now on, readlink(2) of exactly `path` fails with `error`.
+void FailReadlinkOf(const std::string& path, int error);
+
+// Every call passes again.
+void ClearSystemCallFaults();
+
+}  // namespace quorjet
+
+#endif  // QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
