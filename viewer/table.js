@@ -7,14 +7,14 @@
 // A cell to draw: its tag, its content (a text, or a variable whose name
 // heads it) and its attributes (a span of one is the default, left out to
 // keep the markup plain).
-const cellSpec = (tag, content, attributes = {}) => ({ tag, content, attributes });
+const cellPlan = (tag, content, attributes = {}) => ({ tag, content, attributes });
 
 // A heading whose text may be cut to its column's width keeps it whole in
 // its tooltip, and shows it whole when it has the focus.
-const headingSpec = (text, attributes) => cellSpec('th', text, { ...attributes, title: text, tabindex: 0 });
+const headingPlan = (text, attributes) => cellPlan('th', text, { ...attributes, title: text, tabindex: 0 });
 
 // A variable's name, with the mark of its note where it has one.
-const variableSpec = (variable, attributes) => cellSpec('th', variable, { ...attributes, class: 'variable' });
+const variablePlan = (variable, attributes) => cellPlan('th', variable, { ...attributes, class: 'variable' });
 
 function fillContent(cell, content) {
   if (typeof content === 'string') {
@@ -34,35 +34,35 @@ function fillContent(cell, content) {
   }
 }
 
-// Makes the cells of the row `row` the cells `specs`, changing only what
+// Makes the cells of the row `row` the cells `plans`, changing only what
 // differs from what is drawn there: scrolling a step changes the cells'
 // texts, seldom the cells themselves, so that the browser lays out and
 // paints no more than it must.
-function fillRow(row, specs) {
+function fillRow(row, plans) {
   const cells = row.children;
-  specs.forEach((spec, k) => {
+  plans.forEach((plan, k) => {
     let cell = cells[k];
-    if (!cell || cell.localName !== spec.tag) {
-      const made = document.createElement(spec.tag);
+    if (!cell || cell.localName !== plan.tag) {
+      const made = document.createElement(plan.tag);
       if (cell) cell.replaceWith(made);
       else row.append(made);
       cell = made;
       cell.drawn = { content: null, attributes: {} };
     }
     const { drawn } = cell;
-    if (drawn.content !== spec.content) {
-      fillContent(cell, spec.content);
-      drawn.content = spec.content;
+    if (drawn.content !== plan.content) {
+      fillContent(cell, plan.content);
+      drawn.content = plan.content;
     }
     for (const key of Object.keys(drawn.attributes)) {
-      if (!(key in spec.attributes) || spec.attributes[key] === 1) cell.removeAttribute(key);
+      if (!(key in plan.attributes) || plan.attributes[key] === 1) cell.removeAttribute(key);
     }
-    for (const [key, value] of Object.entries(spec.attributes)) {
+    for (const [key, value] of Object.entries(plan.attributes)) {
       if (value !== 1 && drawn.attributes[key] !== value) cell.setAttribute(key, value);
     }
-    drawn.attributes = spec.attributes;
+    drawn.attributes = plan.attributes;
   });
-  while (cells.length > specs.length) row.lastElementChild.remove();
+  while (cells.length > plans.length) row.lastElementChild.remove();
 }
 
 // Makes the rows of `section` (a <thead> or <tbody>) the rows `rows`
@@ -235,18 +235,18 @@ class TableView {
     const { rows, columns, corner } = this.layout;
     const { firstColumn, columnCount } = this.window;
     const head = columns.variables.map((variable, level) => {
-      const cells = [variableSpec(variable, { scope: 'row', colspan: corner })];
+      const cells = [variablePlan(variable, { scope: 'row', colspan: corner })];
       const span = columns.spans[level];
       for (let c = firstColumn; c < firstColumn + columnCount;) {
         const end = Math.min((Math.floor(c / span) + 1) * span, firstColumn + columnCount);
-        cells.push(headingSpec(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
+        cells.push(headingPlan(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
         c = end;
       }
       return { index: level + 1, cells };
     });
     if (rows.variables.length > 0) {
-      const cells = rows.variables.map((variable) => variableSpec(variable, { scope: 'col' }));
-      cells.push(cellSpec('td', '', { colspan: columnCount }));
+      const cells = rows.variables.map((variable) => variablePlan(variable, { scope: 'col' }));
+      cells.push(cellPlan('td', '', { colspan: columnCount }));
       head.push({ index: head.length + 1, cells });
     }
     return head;
@@ -261,14 +261,14 @@ class TableView {
     const body = [];
     for (let r = firstRow; r < firstRow + rowCount; r++) {
       const cells = [];
-      if (rows.variables.length === 0) cells.push(cellSpec('td', ''));
+      if (rows.variables.length === 0) cells.push(cellPlan('td', ''));
       rows.spans.forEach((span, level) => {
         if (r !== firstRow && r % span !== 0) return;
         const end = Math.min((Math.floor(r / span) + 1) * span, firstRow + rowCount);
-        cells.push(headingSpec(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
+        cells.push(headingPlan(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        cells.push(cellSpec('td', this.layout.cell(r, c), { class: 'number', 'aria-colindex': corner + c + 1 }));
+        cells.push(cellPlan('td', this.layout.cell(r, c), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
       body.push({ index: headRows + r + 1, cells });
     }
