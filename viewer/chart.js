@@ -18,8 +18,8 @@ const MAX_POINTS = 500;
 // ("2001", "2001M01", "2001Q1", "2001-05", "2001H1", "2001W52").
 const PERIOD = /^[12]\d{3}(?:[-/ ]?[MQHWK]?\d{1,2})?$/i;
 
-// The values of the script's TIMEVAL (a list of quoted texts, perhaps after
-// a time scale such as TLIST(A1)).
+// The values of the script's TIMEVAL: the quoted texts of its list, whatever
+// else the list holds.
 function timeValuesOf(table) {
   const entry = table.others.find(([key]) => key === 'TIMEVAL');
   if (!entry) return [];

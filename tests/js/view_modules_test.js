@@ -146,7 +146,7 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
     [{ years: ['2001M01', '2001-02', '2001 H1'] }, true],
     [{ years: ['a', 'b', 'c'] }, false],
     [{ years: ['a', 'b', 'c'], others: [['TIMEVAL', '"a","b","c"']] }, true],
-    [{ years: ['a', 'b', 'c'], others: [['TIMEVAL', 'TLIST(A1),"a","b"']] }, false],
+    [{ years: ['a', 'b', 'c'], others: [['TIMEVAL', 'MYKEY,"a","b"']] }, false],
   ];
   for (const [options, expected] of timeCases) {
     const table = tableOf(texts, options);
