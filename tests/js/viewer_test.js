@@ -256,7 +256,7 @@ test('a long title wraps above the table, long row labels are cut, and headings 
     const page = await newPage(t, { width, height: 800 });
     await open(page, '?table=../tables/long.qb.js');
     await checkShown(page, madePath('long.qb'), 1);
-    if (screenshot && width === 1280) await page.screenshot(screenshot.replace(/\.png$/, '-long.png'));
+    if (screenshot) await page.screenshot(screenshot.replace(/\.png$/, width === 1280 ? '-long.png' : '-long-phone.png'));
     const places = await readPlaces(page);
     assert.ok(places.title.right <= places.width && places.title.height > 30, `${width}: the title wraps`);
     assert.ok(places.viewport.right <= places.width + 1, `${width}: the box fits the page`);
