@@ -88,6 +88,14 @@ function(entries folder out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# A misspelt part would be left out of the comparison without a word.
+file(GLOB parts RELATIVE "${CASE}" "${CASE}/*")
+list(REMOVE_ITEM parts in out console exit stdin args)
+if(parts)
+  message("${CASE} holds what no case holds: ${parts}")
+  message(FATAL_ERROR "not a case")
+endif()
+
 set(run "${WORK}/run")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${run}")
