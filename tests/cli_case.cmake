@@ -31,6 +31,7 @@ function(read_bytes file out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
+# The bytes of `text`, as read_bytes gives them.
 function(text_bytes text out)
   string(HEX "${text}" hex)
   string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
