@@ -1,5 +1,7 @@
-// Whole runs: the built program in a fresh folder, and the per-file cycle
-// in memory.
+// Whole runs that a case folder of tests/cli cannot hold: the built program
+// in a fresh folder given names, marks, links or standard streams that git
+// does not keep or that depend on the system; and the per-file cycle in
+// memory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,35 +54,20 @@ const std::string kRoadScript = kPreamble + Lines({
                                                 "];",
                                             });
 
-TEST(BatchRunTest, ConvertsTheRoadTableByteForByte) {
+TEST(BatchRunTest, ReadOnlyAndHiddenTablesAreConverted) {
+  // Marks that git does not keep, and so no case folder of tests/cli holds.
   TempDir dir;
-  dir.Write("road.qb", kRoadTable);
-  RunResult run = RunQuorjet(dir.path());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.console, "IN: road.qb\r\nNfiles: 1 Press Enter\r\n");
-  EXPECT_EQ(dir.Read("road.qb.js"), kRoadScript);
-}
-
-TEST(BatchRunTest, MatchesQbFilesOfAnyCaseAndReplacesOldScripts) {
-  TempDir dir;
-  for (const char* name : {"a.qb", "B.QB", "c.Qb", ".hidden.qb", "with blank.qb"}) dir.Write(name, kSmallTable);
+  for (const char* name : {"c.Qb", ".hidden.qb"}) dir.Write(name, kSmallTable);
   MarkHidden(dir.path() / ".hidden.qb");
-  dir.Write("a.qb.js", "old script, longer than the new one" + std::string(4000, '.'));
-  dir.Write("x.qb.js", "a script without its table");
-  dir.Write("a.qbx", kSmallTable);
-  dir.Write("notes.txt", kSmallTable);
   fs::permissions(dir.path() / "c.Qb", fs::perms::owner_read);
 
   RunResult run = RunQuorjet(dir.path());
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> names = NamesOnConsole(run.console);
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-            (std::set<std::string>{"a.qb", "B.QB", "c.Qb", ".hidden.qb", "with blank.qb"}));
-  EXPECT_EQ(names.size(), 5u);
-  EXPECT_EQ(run.console.substr(run.console.size() - 23), "Nfiles: 5 Press Enter\r\n");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"c.Qb", ".hidden.qb"}));
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_TRUE(run.console.ends_with("\r\nNfiles: 2 Press Enter\r\n")) << run.console;
   for (const std::string& name : names) EXPECT_EQ(dir.Read(name + ".js"), kSmallScript) << name;
-  EXPECT_EQ(dir.Read("x.qb.js"), "a script without its table");
-  for (const char* absent : {"x.qb.js.js", "a.qbx.js", "notes.txt.js"}) EXPECT_FALSE(fs::exists(dir.path() / absent));
   // Windows cannot remove a read-only file.
   fs::permissions(dir.path() / "c.Qb", fs::perms::owner_write, fs::perm_options::add);
 }
@@ -136,47 +123,12 @@ TEST(BatchRunTest, ATablePastThe260CharacterLimit) {
   EXPECT_EQ(dir.Read(folder + "/" + name + ".js"), kRoadScript);
 }
 
-TEST(BatchRunTest, AnEmptyFolderStillReportsAndWaits) {
-  TempDir dir;
-  RunResult run = RunQuorjet(dir.path());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n");
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-TEST(BatchRunTest, ArgumentsAreIgnored) {
-  TempDir dir;
-  dir.Write("road.qb", kRoadTable);
-  RunResult run = RunQuorjet(dir.path(), {.arguments = {"--help", "-v", "other.qb", "/"}});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.console, "IN: road.qb\r\nNfiles: 1 Press Enter\r\n");
-  EXPECT_EQ(dir.Read("road.qb.js"), kRoadScript);
-}
-
 TEST(BatchRunTest, TheWaitEndsAtEnterWhileTheInputStaysOpen) {
   for (const char* enter : {"\n", "\r\n", "\r", "typed text\n"}) {
     TempDir dir;
     RunResult run = RunQuorjet(dir.path(), {.input = enter, .keep_input_open = true});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.console, "Nfiles: 0 Press Enter\r\n");
-  }
-}
-
-TEST(BatchRunTest, FailuresEndTheRunWithTheirMessage) {
-  {
-    TempDir dir;
-    for (const char* name : {"a.qb", "b.qb", "c.qb"}) dir.Write(name, kSmallTable);
-    fs::create_directory(dir.path() / "d.qb");
-    RunResult run = RunQuorjet(dir.path());
-    ExpectFailure(dir, run, "d.qb", Failure("00000002", "File access denied"));
-    EXPECT_FALSE(fs::exists(dir.path() / "d.qb.js"));
-  }
-  {
-    TempDir dir;
-    for (const char* name : {"a.qb", "b.qb", "x.qb"}) dir.Write(name, kSmallTable);
-    fs::create_directory(dir.path() / "x.qb.js");
-    RunResult run = RunQuorjet(dir.path());
-    ExpectFailure(dir, run, "x.qb", Failure("00000003", "File access denied"));
   }
 }
 

@@ -1,0 +1,1 @@
+a script without its table
