@@ -6,7 +6,7 @@
 //             selenium-webdriver, on the display that xvfb-run gives
 // None of the libraries downloads a browser. Each browser gets a HOME of
 // its own, removed afterwards. A test whose browser or library is missing
-// exits as skipped.
+// exits as skipped; a library that is there but does not load fails it.
 //
 // A page: goto(url), evaluate(fn, arg) (fn runs in the page; its promise
 // is awaited), press(key) (a key pressed on the focused element, as the
@@ -24,12 +24,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 
-// CTest reports this exit code as a skipped test.
-const SKIP = 77;
-function skip(reason) {
-  console.log(`SKIPPED: ${reason}`);
-  process.exit(SKIP);
-}
+const { library, skip } = require('./installed.js');
 
 function onPath(names) {
   for (const folder of (process.env.PATH || '').split(path.delimiter)) {
@@ -44,14 +39,6 @@ function onPath(names) {
     }
   }
   return null;
-}
-
-function library(name) {
-  try {
-    return require(name);
-  } catch {
-    return skip(`${name} is not installed: run npm ci in tests/js`);
-  }
 }
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';

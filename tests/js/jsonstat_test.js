@@ -9,19 +9,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, test } = require('node:test');
 
-let JSONstat;
-try {
-  JSONstat = require('jsonstat-toolkit');
-} catch {
-  console.log('SKIPPED: jsonstat-toolkit is missing (npm ci in tests/js)');
-  process.exit(77);
-}
-
+const { library } = require('./installed.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript, runScript } = require('./node_table.js');
 const { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf } = require('../../viewer/jsonstat.js');
 const { viewOfQuery } = require('../../viewer/view.js');
+
+const JSONstat = library('jsonstat-toolkit');
 
 const shaped = writeTables(shapedTables());
 const tables = [...exampleTables(), ...shaped.paths];

@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, test } = require('node:test');
 
+const { skip } = require('./installed.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript } = require('./node_table.js');
@@ -21,12 +22,14 @@ const { isNumberText } = require('../../viewer/numbers.js');
 const { footnoteText } = require('../../viewer/declarations.js');
 const { xlsxPartsOf, columnName, xmlText, crc32 } = require('../../viewer/xlsx.js');
 
-const [quorjet, python] = process.argv.slice(2);
-const probe = childProcess.spawnSync(python || 'python3', ['-c', 'import openpyxl']);
-if (probe.status !== 0) {
-  console.log('SKIPPED: python3 with openpyxl is missing (Debian: python3-openpyxl)');
-  process.exit(77);
-}
+const [quorjet, python = 'python3'] = process.argv.slice(2);
+// Only a python3 or an openpyxl that is not there skips the run: one that
+// is there but fails to import fails it, in xlsx_read.py, with its error.
+const probe = childProcess.spawnSync(python, ['-c',
+  "import importlib.util, sys; sys.exit(0 if importlib.util.find_spec('openpyxl') else 3)"], { encoding: 'utf8' });
+if (probe.error?.code === 'ENOENT') skip(`${python} was not found (Debian: python3)`);
+if (probe.status === 3) skip(`${python} has no openpyxl (Debian: python3-openpyxl)`);
+assert.equal(probe.status, 0, `${python} did not run: ${probe.error ?? probe.stderr}`);
 
 const shaped = writeTables(shapedTables());
 const tables = [...exampleTables(), ...shaped.paths];
