@@ -6,16 +6,16 @@
 include(ExternalProject)
 function(quorjet_web_build target binary_dir)
   set(with_node_path ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
-  # Configured at every build, not once: the folder may have been removed
-  # or made afresh by the web preset since.
+  # Configured at every build, not once, and not ExternalProject's own
+  # binary folder, which it makes only once and starts each step in: the
+  # folder may have been removed or made afresh by the web preset since.
   ExternalProject_Add(${target}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${binary_dir}
     CONFIGURE_COMMAND ""
-    BUILD_COMMAND ${with_node_path} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
+    BUILD_COMMAND ${with_node_path} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B ${binary_dir} -G ${CMAKE_GENERATOR}
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release
       -DBUILD_TESTING=OFF -DQUORJET_WERROR=${QUORJET_WERROR}
-    COMMAND ${with_node_path} ${CMAKE_COMMAND} --build <BINARY_DIR> --target all npm_package
+    COMMAND ${with_node_path} ${CMAKE_COMMAND} --build ${binary_dir} --target all npm_package
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
