@@ -19,7 +19,7 @@ const { shapedTables } = require('./shaped_tables.js');
 
 const [quorjet, tarball] = process.argv.slice(2).map((arg) => arg && path.resolve(arg));
 if (!tarball || !fs.existsSync(tarball)) {
-  console.error(`${tarball} is missing: build it with cmake --workflow --preset web`);
+  console.error(`${tarball} is missing: build it with cmake --workflow --preset npm`);
   process.exit(1);
 }
 const TSC = path.join(__dirname, 'node_modules/typescript/bin/tsc');
