@@ -45,6 +45,8 @@ std::string FaultText(const IoError& error) {
       return "File access denied";
     case Fault::kDiskFull:
       return "Disk full";
+    case Fault::kReadBeyondEndOfFile:
+      return "Read beyond end of file";
     case Fault::kSystemError:
       break;
   }
@@ -103,6 +105,8 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
 
 int RunBatch(Platform& platform, DataPath path) {
   try {
+    platform.SetCutTableMessage(
+        FailureMessage(platform.ProgramName(), IoError(IoOperation::kRead, Fault::kReadBeyondEndOfFile)));
     ConversionState state;
     Index file_counter = 0;
     std::unique_ptr<DirectorySearch> search = platform.Search("*.qb");

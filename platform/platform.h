@@ -27,6 +27,9 @@ enum class Fault {
   kTooManyOpenFiles,
   kFileAccessDenied,
   kDiskFull,
+  // The table ended before the bytes the run was reading: someone cut it
+  // short while it was read.
+  kReadBeyondEndOfFile,
   kSystemError,
 };
 
@@ -112,20 +115,23 @@ class Platform {
   virtual std::unique_ptr<DirectorySearch> Search(const std::string& pattern) = 0;
   // Opens an existing regular file for reading, shared with other readers.
   // Anything else (a directory, a FIFO, a device, a socket) fails here with
-  // Fault::kFileAccessDenied, without waiting on it; so does a name that is
-  // a symbolic link made by another user.
+  // Fault::kFileAccessDenied, without waiting on it; so does a name that
+  // leads through a symbolic link made by another user, at any step.
   virtual std::unique_ptr<File> OpenForReading(const std::string& name) = 0;
   // Starts the script `name`: a new file of the run's own beside where the
-  // script will stand, which takes that place whole, in one step, at its
-  // Close; until then whoever reads `name` finds what stood there before.
-  // A script that is destroyed unclosed is removed, leaving `name` as it
-  // was. A name that is a symbolic link made by the user running the
-  // program leads to the file to replace; one made by anyone else is
-  // refused. Fails with Fault::kFileAccessDenied when the file to replace
-  // may not be written, is no regular file, is the very file that `table`
-  // reads, or is reached through a link and named like a table. An
-  // existing script's permissions (and owner, where they may be set) carry
-  // over to the new one.
+  // script will stand, private to the user until whole, which takes that
+  // place whole, in one step, at its Close; until then whoever reads `name`
+  // finds what stood there before. A script that is destroyed unclosed is
+  // removed, leaving `name` as it was. Symbolic links on the way made by
+  // the user running the program (or the system's administrator) are
+  // followed; one made by anyone else, at any step, is refused. Fails with
+  // Fault::kFileAccessDenied, before anything is written, when the file to
+  // replace may not be written, is no regular file, is the very file that
+  // `table` reads, is reached through a link and named like a table, or
+  // cannot be put in place. An existing script's permissions, extended
+  // attributes (and owner and group, where they may be set) carry over to
+  // the new one. Where the system lets the script be written but not
+  // replaced, it is rewritten in place, and a failed run leaves it cut off.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) = 0;
   // Writes the text to standard output. The bytes go out exactly as given,
   // except on Windows: there a real console is given the text as UTF-16,
@@ -138,6 +144,12 @@ class Platform {
   virtual void ReadConsoleLine() = 0;
   // The program's own file name, without its folder.
   virtual std::string ProgramName() = 0;
+  // The message that ends the run, with exit code 1, when a table read
+  // through a mapping is cut short meanwhile: the system reports that in
+  // the middle of the reading, where no IoError can be thrown, so the
+  // backend writes the message itself. Set before the first file; a
+  // backend whose tables cannot be cut while mapped has no use for it.
+  virtual void SetCutTableMessage(std::string /*message*/) {}
 };
 
 // The backend of the system the program was built for.
