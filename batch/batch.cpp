@@ -94,13 +94,21 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
 
   std::unique_ptr<File> table = platform.OpenForReading(name);
   std::unique_ptr<File> script = platform.CreateForWriting(name + ".js", *table);
-  LineReader in(*table);
-  LineWriter out(*script);
-  for (const char* line : kHeaderLines) out.WriteLine(line);
-  TranslateHeader(in, out, state);
-  TranslateData(in, out, state, path);
-  table->Close();
-  out.Close();
+  try {
+    LineReader in(*table);
+    LineWriter out(*script);
+    for (const char* line : kHeaderLines) out.WriteLine(line);
+    TranslateHeader(in, out, state);
+    TranslateData(in, out, state, path);
+    table->Close();
+    out.Close();
+  } catch (...) {
+    // The failure is the run's message, unless the script's new file
+    // cannot be removed: what stays behind is then what the user must
+    // know. The writer has stopped writing by now.
+    script->Discard();
+    throw;
+  }
 }
 
 int RunBatch(Platform& platform, DataPath path) {

@@ -44,6 +44,9 @@ enum class IoOperation {
   kClose,
   kConsoleWrite,
   kConsoleRead,
+  // Removing a failed script's new file, which then stays behind; past
+  // the spot of a run out of memory (batch.h).
+  kRemove = 10,
 };
 
 // The one failure of a run. Thrown where the operation fails, caught once at
@@ -85,6 +88,11 @@ class File {
   // Writes all `size` bytes or throws (a short write is "Disk full").
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Close() = 0;
+  // Removes what a file that is not to be closed made (a script's new
+  // file), before it is destroyed; throws IoError where that fails, so
+  // that the run reports what it leaves behind. A file that made nothing
+  // has nothing to remove.
+  virtual void Discard() {}
   // The whole file's bytes, read-only, valid until the file is closed or
   // destroyed; empty where the file cannot be mapped (an empty file, a
   // backend without mappings, a refusal), which is no failure: the caller

@@ -319,15 +319,17 @@ class PosixScript : public File {
     CloseOwn(fd, kOperation);
     if (temporary_.empty()) return;
     if (::renameat(where_.folder(), temporary_.c_str(), where_.folder(), where_.name().c_str()) != 0) {
-      int error = errno;
-      // The reason the new file could not go is the one to report, where
-      // it stays behind.
-      if (!posix::RemoveTemporary()) error = errno;
-      temporary_.clear();
-      Fail(kOperation, error);
+      Fail(kOperation);
     }
     temporary_.clear();
     posix::ForgetTemporary();
+  }
+
+  void Discard() override {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (temporary_.empty()) return;
+    temporary_.clear();
+    if (!posix::RemoveTemporary()) Fail(IoOperation::kRemove);
   }
 
   FileIdentity Identity() const override { return identity_; }

@@ -853,6 +853,33 @@ TEST_F(PosixBackendTest, AFailingCloseLeavesTheOldScript) {
   }
 }
 
+TEST_F(PosixBackendTest, ANewFileThatCannotBeRemovedIsReported) {
+  // The run fails where the new file is closed, and its removal fails as in
+  // a folder made append-only meanwhile; a removal that fails for the run's
+  // new file is what the message names, since the file stays.
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EPERM, "File access denied"}, {EIO, "I/O error 5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    dir.Write("x.qb.js", "the old script");
+    FailCloseOf(".quorjet-", EIO);
+    FailUnlinkOf(".quorjet-", c.error);
+    RunResult run = Run();
+    ClearSystemCallFaults();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                               " at 0000000A.\n" + c.text + ".\r\n");
+    EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+    EXPECT_EQ(Entries(dir).size(), 3u);
+    fs::current_path(dir_.path());
+  }
+}
+
 TEST_F(PosixBackendTest, WithoutProcTheProgramIsNamedAsItWasStarted) {
   const std::string name = SystemPlatform().ProgramName();
   EXPECT_EQ(name, "quorjet_tests");
