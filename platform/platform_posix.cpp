@@ -190,11 +190,14 @@ class PosixFile : public File {
 bool CarriedOver(std::string_view name) { return name.starts_with("user.") || name == kAccessAcl; }
 
 // The bytes of one attribute of `fd`, or of its list of names (`name`
-// null), read whole even if it grows meanwhile.
+// null), read whole even if it grows meanwhile; empty where a file system
+// keeps no attributes.
 std::string AttributeBytes(int fd, const char* name, IoOperation operation) {
   for (;;) {
     ssize_t size = name == nullptr ? ::flistxattr(fd, nullptr, 0) : ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0 && errno == ENOTSUP) return {};
     if (size < 0) Fail(operation);
+    if (size == 0) return {};
     std::string bytes(static_cast<std::size_t>(size), '\0');
     size = name == nullptr ? ::flistxattr(fd, bytes.data(), bytes.size())
                            : ::fgetxattr(fd, name, bytes.data(), bytes.size());
@@ -211,7 +214,6 @@ std::string AttributeBytes(int fd, const char* name, IoOperation operation) {
 std::vector<std::pair<std::string, std::string>> AttributesToCarry(int fd) {
   constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
   std::vector<std::pair<std::string, std::string>> carried;
-  if (::flistxattr(fd, nullptr, 0) < 0 && errno == ENOTSUP) return carried;
   std::string names = AttributeBytes(fd, nullptr, kOperation);
   std::string acl;
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
