@@ -113,8 +113,8 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
 
 int RunBatch(Platform& platform, DataPath path) {
   try {
-    platform.SetCutTableMessage(
-        FailureMessage(platform.ProgramName(), IoError(IoOperation::kRead, Fault::kReadBeyondEndOfFile)));
+    platform.SetFailureWording(
+        [module = platform.ProgramName()](const IoError& error) { return FailureMessage(module, error); });
     ConversionState state;
     Index file_counter = 0;
     std::unique_ptr<DirectorySearch> search = platform.Search("*.qb");

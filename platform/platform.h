@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,12 +153,13 @@ class Platform {
   virtual void ReadConsoleLine() = 0;
   // The program's own file name, without its folder.
   virtual std::string ProgramName() = 0;
-  // The message that ends the run, with exit code 1, when a table read
-  // through a mapping is cut short meanwhile: the system reports that in
-  // the middle of the reading, where no IoError can be thrown, so the
-  // backend writes the message itself. Set before the first file; a
-  // backend whose tables cannot be cut while mapped has no use for it.
-  virtual void SetCutTableMessage(std::string /*message*/) {}
+  // How the run words the message of a failure, for the failures that a
+  // backend reports on its own where no IoError can be thrown: a table
+  // read through a mapping and cut short meanwhile (the run then ends with
+  // exit code 1), a new file that a signal's handler could not remove.
+  // Set before the first file; a backend that meets neither has no use
+  // for it.
+  virtual void SetFailureWording(std::function<std::string(const IoError&)> /*wording*/) {}
 };
 
 // The backend of the system the program was built for.

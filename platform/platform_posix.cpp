@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -506,7 +507,15 @@ class PosixPlatform : public Platform {
     }
   }
 
-  void SetCutTableMessage(std::string message) override { posix::SetCutTableMessage(std::move(message)); }
+  void SetFailureWording(std::function<std::string(const IoError&)> wording) override {
+    // Every error unlinkat(2) may report: the handler cannot word one.
+    std::vector<std::pair<int, std::string>> removal;
+    for (int error : {EACCES, EPERM, EROFS, EBUSY, EIO, EISDIR, ELOOP, ENAMETOOLONG, ENOTDIR, ENOMEM, EBADF, EINVAL,
+                      EFAULT}) {
+      removal.emplace_back(error, wording(IoError(IoOperation::kRemove, posix::FaultOf(error), error)));
+    }
+    posix::SetMessages(wording(IoError(IoOperation::kRead, Fault::kReadBeyondEndOfFile)), std::move(removal));
+  }
 
   std::string ProgramName() override {
     char path[4096];

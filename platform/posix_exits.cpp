@@ -25,18 +25,47 @@ char temporary_name[64];
 std::atomic<std::uintptr_t> mapping_start{0};
 std::atomic<std::size_t> mapping_size{0};
 
-std::string cut_table_message;
-std::atomic<const char*> cut_table_text{nullptr};
-std::atomic<std::size_t> cut_table_size{0};
+struct Messages {
+  std::string cut_table;
+  std::vector<std::pair<int, std::string>> removal;
+};
+Messages stored_messages;
+// Null while the messages change, which is never while a file is open.
+std::atomic<const Messages*> messages{nullptr};
 
 bool Remove() {
   if (!has_temporary.load()) return true;
   return ::unlinkat(temporary_folder.load(), temporary_name, 0) == 0 || errno == ENOENT;
 }
 
+void WriteMessage(const std::string& message) {
+  const char* text = message.data();
+  std::size_t size = message.size();
+  while (size > 0) {
+    ssize_t written = ::write(STDOUT_FILENO, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Removes the registered file; where that fails, says so, since the file
+// stays behind. True when it is gone.
+bool RemoveOrReport() {
+  if (Remove()) return true;
+  int error = errno;
+  const Messages* words = messages.load();
+  if (words == nullptr) return false;
+  for (const auto& [code, message] : words->removal) {
+    if (code == error) WriteMessage(message);
+  }
+  return false;
+}
+
 void OnEndingSignal(int signal) {
   int saved = errno;
-  Remove();
+  RemoveOrReport();
   // The default action is back (SA_RESETHAND): the signal, held until this
   // handler returns, then ends the process as it would have without us,
   // with the status that tells whoever started the run why it ended.
@@ -53,16 +82,8 @@ void OnBusError(int, siginfo_t* info, void*) {
     ::signal(SIGBUS, SIG_DFL);
     return;
   }
-  Remove();
-  const char* text = cut_table_text.load();
-  std::size_t size = cut_table_size.load();
-  while (text != nullptr && size > 0) {
-    ssize_t written = ::write(STDOUT_FILENO, text, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  const Messages* words = messages.load();
+  if (RemoveOrReport() && words != nullptr) WriteMessage(words->cut_table);
   ::_exit(1);
 }
 
@@ -124,11 +145,10 @@ void RegisterMapping(const void* start, std::size_t size) {
 
 void ForgetMapping() { mapping_start.store(0); }
 
-void SetCutTableMessage(std::string message) {
-  cut_table_text.store(nullptr);
-  cut_table_message = std::move(message);
-  cut_table_size.store(cut_table_message.size());
-  cut_table_text.store(cut_table_message.data());
+void SetMessages(std::string cut_table, std::vector<std::pair<int, std::string>> removal) {
+  messages.store(nullptr);
+  stored_messages = {std::move(cut_table), std::move(removal)};
+  messages.store(&stored_messages);
 }
 
 }  // namespace quorjet::posix

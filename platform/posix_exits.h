@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorjet::posix {
 
@@ -46,9 +48,11 @@ bool RemoveTemporary();
 void RegisterMapping(const void* start, std::size_t size);
 void ForgetMapping();
 
-// What the handler writes to standard output before it ends the run with
-// exit code 1, when a mapped table was cut short.
-void SetCutTableMessage(std::string message);
+// What the handlers write to standard output: `cut_table` before the run
+// ends with exit code 1 when a mapped table was cut short, and, by the
+// system's error, what names the registered file when it cannot be
+// removed, which then replaces any other message.
+void SetMessages(std::string cut_table, std::vector<std::pair<int, std::string>> removal);
 
 }  // namespace quorjet::posix
 

@@ -579,6 +579,26 @@ TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
   }
 }
 
+TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
+  // The folder is made append-only while the run writes: the new file can
+  // no longer be removed.
+  if (!kRoot) GTEST_SKIP() << "the system's file flags need root";
+  TempDir dir;
+  dir.Write("x.qb", BigTable(400000));
+  StartedRun run(dir.path(), {});
+  AwaitNewScript(dir, {"x.qb"});
+  ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+  std::optional<FileFlag> flag;
+  flag.emplace(dir.path(), FS_APPEND_FL);
+  ASSERT_TRUE(flag->set()) << "the file system takes no flags here";
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+  RunResult result = run.Finish();
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(result.console, "IN: x.qb\r\n" + Failure("0000000A", "File access denied"));
+  EXPECT_EQ(Entries(dir).size(), 2u);
+}
+
 // True once the process `pid` has `file` mapped.
 bool Maps(pid_t pid, const fs::path& file) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
