@@ -45,6 +45,8 @@ std::string FaultText(const IoError& error) {
       return "File access denied";
     case Fault::kDiskFull:
       return "Disk full";
+    case Fault::kReadBeyondEndOfFile:
+      return "Read beyond end of file";
     case Fault::kSystemError:
       break;
   }
@@ -92,17 +94,27 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
 
   std::unique_ptr<File> table = platform.OpenForReading(name);
   std::unique_ptr<File> script = platform.CreateForWriting(name + ".js", *table);
-  LineReader in(*table);
-  LineWriter out(*script);
-  for (const char* line : kHeaderLines) out.WriteLine(line);
-  TranslateHeader(in, out, state);
-  TranslateData(in, out, state, path);
-  table->Close();
-  out.Close();
+  try {
+    LineReader in(*table);
+    LineWriter out(*script);
+    for (const char* line : kHeaderLines) out.WriteLine(line);
+    TranslateHeader(in, out, state);
+    TranslateData(in, out, state, path);
+    table->Close();
+    out.Close();
+  } catch (...) {
+    // The failure is the run's message, unless the script's new file
+    // cannot be removed: what stays behind is then what the user must
+    // know. The writer has stopped writing by now.
+    script->Discard();
+    throw;
+  }
 }
 
 int RunBatch(Platform& platform, DataPath path) {
   try {
+    platform.SetFailureWording(
+        [module = platform.ProgramName()](const IoError& error) { return FailureMessage(module, error); });
     ConversionState state;
     Index file_counter = 0;
     std::unique_ptr<DirectorySearch> search = platform.Search("*.qb");

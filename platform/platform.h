@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ enum class Fault {
   kTooManyOpenFiles,
   kFileAccessDenied,
   kDiskFull,
+  // The table ended before the bytes the run was reading: someone cut it
+  // short while it was read.
+  kReadBeyondEndOfFile,
   kSystemError,
 };
 
@@ -41,6 +45,9 @@ enum class IoOperation {
   kClose,
   kConsoleWrite,
   kConsoleRead,
+  // Removing a failed script's new file, which then stays behind; past
+  // the spot of a run out of memory (batch.h).
+  kRemove = 10,
 };
 
 // The one failure of a run. Thrown where the operation fails, caught once at
@@ -82,6 +89,11 @@ class File {
   // Writes all `size` bytes or throws (a short write is "Disk full").
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Close() = 0;
+  // Removes what a file that is not to be closed made (a script's new
+  // file), before it is destroyed; throws IoError where that fails, so
+  // that the run reports what it leaves behind. A file that made nothing
+  // has nothing to remove.
+  virtual void Discard() {}
   // The whole file's bytes, read-only, valid until the file is closed or
   // destroyed; empty where the file cannot be mapped (an empty file, a
   // backend without mappings, a refusal), which is no failure: the caller
@@ -112,20 +124,23 @@ class Platform {
   virtual std::unique_ptr<DirectorySearch> Search(const std::string& pattern) = 0;
   // Opens an existing regular file for reading, shared with other readers.
   // Anything else (a directory, a FIFO, a device, a socket) fails here with
-  // Fault::kFileAccessDenied, without waiting on it; so does a name that is
-  // a symbolic link made by another user.
+  // Fault::kFileAccessDenied, without waiting on it; so does a name that
+  // leads through a symbolic link made by another user, at any step.
   virtual std::unique_ptr<File> OpenForReading(const std::string& name) = 0;
   // Starts the script `name`: a new file of the run's own beside where the
-  // script will stand, which takes that place whole, in one step, at its
-  // Close; until then whoever reads `name` finds what stood there before.
-  // A script that is destroyed unclosed is removed, leaving `name` as it
-  // was. A name that is a symbolic link made by the user running the
-  // program leads to the file to replace; one made by anyone else is
-  // refused. Fails with Fault::kFileAccessDenied when the file to replace
-  // may not be written, is no regular file, is the very file that `table`
-  // reads, or is reached through a link and named like a table. An
-  // existing script's permissions (and owner, where they may be set) carry
-  // over to the new one.
+  // script will stand, private to the user until whole, which takes that
+  // place whole, in one step, at its Close; until then whoever reads `name`
+  // finds what stood there before. A script that is destroyed unclosed is
+  // removed, leaving `name` as it was. Symbolic links on the way made by
+  // the user running the program (or the system's administrator) are
+  // followed; one made by anyone else, at any step, is refused. Fails with
+  // Fault::kFileAccessDenied, before anything is written, when the file to
+  // replace may not be written, is no regular file, is the very file that
+  // `table` reads, is reached through a link and named like a table, or
+  // cannot be put in place. An existing script's permissions, extended
+  // attributes (and owner and group, where they may be set) carry over to
+  // the new one. Where the system lets the script be written but not
+  // replaced, it is rewritten in place, and a failed run leaves it cut off.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) = 0;
   // Writes the text to standard output. The bytes go out exactly as given,
   // except on Windows: there a real console is given the text as UTF-16,
@@ -138,6 +153,13 @@ class Platform {
   virtual void ReadConsoleLine() = 0;
   // The program's own file name, without its folder.
   virtual std::string ProgramName() = 0;
+  // How the run words the message of a failure, for the failures that a
+  // backend reports on its own where no IoError can be thrown: a table
+  // read through a mapping and cut short meanwhile (the run then ends with
+  // exit code 1), a new file that a signal's handler could not remove.
+  // Set before the first file; a backend that meets neither has no use
+  // for it.
+  virtual void SetFailureWording(std::function<std::string(const IoError&)> /*wording*/) {}
 };
 
 // The backend of the system the program was built for.

@@ -8,14 +8,21 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix.h"
+#include "platform/posix_exits.h"
+#include "platform/posix_walk.h"
 
 namespace quorjet {
 namespace posix {
@@ -49,9 +56,8 @@ Fault FaultOf(int error) {
 
 namespace {
 
-// A name is followed through at most this many symbolic links, as the
-// system itself follows them.
-constexpr int kLinkLimit = 40;
+// The extended attribute that holds a file's access ACL.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 [[noreturn]] void Fail(IoOperation operation, int error) { throw IoError(operation, posix::FaultOf(error), error); }
 
@@ -111,9 +117,6 @@ FileIdentity IdentityOf(const struct stat& info) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return IdentityOf(a) == IdentityOf(b); }
 
-// The folder part of a path, with its final slash; empty for a bare name.
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Closes a descriptor of the run's own. POSIX leaves it closed even when
@@ -121,36 +124,6 @@ std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/')
 // descriptor.
 void CloseOwn(int fd, IoOperation operation) {
   if (::close(fd) != 0 && errno != EINTR) Fail(operation);
-}
-
-// What `path` leads to when its symbolic links are followed, each only
-// where the user running the program made it: a link anyone else made is
-// refused, so that no neighbour in a shared folder can point the run at a
-// file of their choice. `info` gets the status of what the path leads to;
-// false when nothing stands there.
-bool FollowOwnLinks(std::string* path, struct stat* info, bool* through_link, IoOperation operation) {
-  for (int links = 0;; ++links) {
-    if (::lstat(path->c_str(), info) != 0) {
-      if (errno == ENOENT) return false;
-      Fail(operation);
-    }
-    if (!S_ISLNK(info->st_mode)) return true;
-    if (info->st_uid != ::geteuid()) Refuse(operation);
-    if (links == kLinkLimit) Fail(operation, ELOOP);
-    std::vector<char> target(static_cast<std::size_t>(info->st_size) + 1);
-    ssize_t size = ::readlink(path->c_str(), target.data(), target.size());
-    if (size < 0) Fail(operation);
-    // A link is never changed in place: one that is no longer the link
-    // whose owner was checked was swapped for another one meanwhile.
-    struct stat again;
-    if (static_cast<std::size_t>(size) == target.size() || ::lstat(path->c_str(), &again) != 0 ||
-        !SameFile(again, *info) || again.st_uid != info->st_uid) {
-      Refuse(operation);
-    }
-    std::string next(target.data(), static_cast<std::size_t>(size));
-    *path = next.starts_with('/') ? next : FolderOf(*path) + next;
-    *through_link = true;
-  }
 }
 
 class PosixFile : public File {
@@ -182,6 +155,9 @@ class PosixFile : public File {
       ::madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
       mapping_ = mapping;
       mapped_size_ = static_cast<std::size_t>(info.st_size);
+      // Someone who cuts the table short now ends the run with a bus error
+      // at the next page read past the new end.
+      posix::RegisterMapping(mapping_, mapped_size_);
     }
     return {static_cast<const char*>(mapping_), mapped_size_};
   }
@@ -197,7 +173,9 @@ class PosixFile : public File {
 
  private:
   void Unmap() {
-    if (mapping_ != nullptr) ::munmap(mapping_, mapped_size_);
+    if (mapping_ == nullptr) return;
+    posix::ForgetMapping();
+    ::munmap(mapping_, mapped_size_);
     mapping_ = nullptr;
   }
 
@@ -207,36 +185,129 @@ class PosixFile : public File {
   FileIdentity identity_;
 };
 
-// A script under way: a new file of the run's own in the folder where the
-// script is to stand, renamed over that name at its close. The folder is
-// held open from the start, so that the script lands in the folder that
-// was checked, whatever is renamed meanwhile.
+// What the new script carries over from the one it replaces: the
+// extended attributes that belong to the file's content and its readers,
+// never the system's own (security labels, capabilities).
+bool CarriedOver(std::string_view name) { return name.starts_with("user.") || name == kAccessAcl; }
+
+// The bytes of one attribute of `fd`, or of its list of names (`name`
+// null), read whole even if it grows meanwhile; empty where a file system
+// keeps no attributes.
+std::string AttributeBytes(int fd, const char* name, IoOperation operation) {
+  for (;;) {
+    ssize_t size = name == nullptr ? ::flistxattr(fd, nullptr, 0) : ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0 && errno == ENOTSUP) return {};
+    if (size < 0) Fail(operation);
+    if (size == 0) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    size = name == nullptr ? ::flistxattr(fd, bytes.data(), bytes.size())
+                           : ::fgetxattr(fd, name, bytes.data(), bytes.size());
+    if (size >= 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      return bytes;
+    }
+    if (errno != ERANGE) Fail(operation);
+  }
+}
+
+// The attributes of the old script `fd` that carry over, the access ACL
+// last: it is given last, when the new file is whole.
+std::vector<std::pair<std::string, std::string>> AttributesToCarry(int fd) {
+  constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
+  std::vector<std::pair<std::string, std::string>> carried;
+  std::string names = AttributeBytes(fd, nullptr, kOperation);
+  std::string acl;
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    std::string name = names.c_str() + at;
+    if (!CarriedOver(name)) continue;
+    std::string value = AttributeBytes(fd, name.c_str(), kOperation);
+    if (name == kAccessAcl) {
+      acl = std::move(value);
+    } else {
+      carried.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  if (!acl.empty()) carried.emplace_back(kAccessAcl, std::move(acl));
+  return carried;
+}
+
+// An access ACL (the system's format: a 4-byte version, then entries of a
+// 2-byte tag, 2-byte permissions and 4-byte id, little-endian) whose owning
+// group's entry is given the permissions of everyone else: a script that
+// could not keep its group must not hand that group's rights to another.
+std::string GroupAsOthers(std::string acl) {
+  constexpr std::size_t kHeader = 4, kEntry = 8;
+  constexpr unsigned kGroupObject = 0x04, kOther = 0x20;
+  auto tag = [&acl](std::size_t at) {
+    return static_cast<unsigned char>(acl[at]) | static_cast<unsigned char>(acl[at + 1]) << 8;
+  };
+  std::size_t group = 0, other = 0;
+  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
+    if (tag(at) == kGroupObject) group = at;
+    if (tag(at) == kOther) other = at;
+  }
+  if (group != 0 && other != 0) acl.replace(group + 2, 2, acl, other + 2, 2);
+  return acl;
+}
+
+// A script under way. Mostly a new file of the run's own, private until
+// whole, in the folder where the script is to stand, renamed over that name
+// at its close; the folder is held open from the start, so that the script
+// lands in the folder that was checked, whatever is renamed meanwhile.
+// Where the folder lets the old script be written but not replaced (a web
+// root the user may not add files to), the old script itself, rewritten.
 class PosixScript : public File {
  public:
-  PosixScript(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  // `old` is the old script, open for writing, with its status, or -1;
+  // the script takes it over.
+  PosixScript(posix::Walked where, int old, const struct stat& old_info)
+      : where_(std::move(where)), old_fd_(old), old_info_(old_info) {}
   ~PosixScript() override {
+    if (old_fd_ >= 0) ::close(old_fd_);
     if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-    ::close(folder_);
+    if (!temporary_.empty()) posix::RemoveTemporary();
+    posix::ForgetTemporary();
   }
 
-  // Creates the new file under a name that no table pattern matches and
-  // nobody else holds. `old` is the script it replaces, if there is one.
-  void Start(std::mt19937_64& random, const struct stat* old) {
+  // Creates the new file, readable and writable by this user alone, under
+  // a name that no table pattern matches and nobody else holds; where the
+  // folder takes no new file, the old script is rewritten instead.
+  void Start(std::mt19937_64& random, mode_t umask) {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
     // Names already taken are skipped; a folder full of them is a fault.
     for (int attempt = 0; fd_ < 0; ++attempt) {
       std::string name = ".quorjet-" + std::to_string(random()) + ".tmp";
-      int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && (errno != EEXIST || attempt == 100)) Fail(kOperation);
-      if (fd < 0) continue;
-      temporary_ = name;
-      fd_ = AboveStandardStreams(fd, kOperation);
+      // The file and its registration come about as one: no signal can
+      // end the run between them and leave the file behind.
+      posix::HeldSignals held;
+      int fd = ::openat(where_.folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        posix::RegisterTemporary(where_.folder(), name);
+        temporary_ = name;
+        fd_ = AboveStandardStreams(fd, kOperation);
+      } else if ((errno == EACCES || errno == EPERM) && old_fd_ >= 0) {
+        return RewriteInPlace();
+      } else if (errno != EEXIST || attempt == 100) {
+        Fail(kOperation);
+      }
     }
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) Fail(kOperation);
-    identity_ = IdentityOf(info);
-    if (old != nullptr) CarryOver(*old);
+    if (::fstat(fd_, &made_) != 0) Fail(kOperation);
+    identity_ = IdentityOf(made_);
+    if (old_fd_ >= 0) {
+      old_ = old_info_;
+      carried_ = AttributesToCarry(old_fd_);
+      ::close(std::exchange(old_fd_, -1));
+    } else {
+      new_mode_ = 0666 & ~umask;
+    }
+  }
+
+  // Writes the script into the old one, which the user may write: from
+  // its start, cut to nothing first.
+  void RewriteInPlace() {
+    fd_ = std::exchange(old_fd_, -1);
+    if (::ftruncate(fd_, 0) != 0) Fail(IoOperation::kCreateForWriting);
+    identity_ = IdentityOf(old_info_);
   }
 
   std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, EBADF); }
@@ -245,29 +316,78 @@ class PosixScript : public File {
   bool WritesOnAnyThread() const override { return true; }
 
   void Close() override {
-    int fd = fd_;
-    fd_ = -1;
-    CloseOwn(fd, IoOperation::kClose);
-    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) Fail(IoOperation::kClose);
+    constexpr IoOperation kOperation = IoOperation::kClose;
+    if (!temporary_.empty()) GiveOldAttributes();
+    int fd = std::exchange(fd_, -1);
+    CloseOwn(fd, kOperation);
+    if (temporary_.empty()) return;
+    if (::renameat(where_.folder(), temporary_.c_str(), where_.folder(), where_.name().c_str()) != 0) {
+      Fail(kOperation);
+    }
     temporary_.clear();
+    posix::ForgetTemporary();
+  }
+
+  void Discard() override {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (temporary_.empty()) return;
+    temporary_.clear();
+    if (!posix::RemoveTemporary()) Fail(IoOperation::kRemove);
   }
 
   FileIdentity Identity() const override { return identity_; }
 
  private:
-  // The old script's owner, group and permission bits, as far as this user
-  // may give them: the owner only where the system lets it be given away,
-  // the group where the user belongs to it.
-  void CarryOver(const struct stat& old) {
-    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd_, old.st_mode & 07777) != 0) Fail(IoOperation::kCreateForWriting);
+  // Gives the whole new file what the old script had: its extended
+  // attributes, owner and group as far as this user may give them, its
+  // mode and its ACL, last; a new script the mode of any new file. Only
+  // what differs is changed.
+  void GiveOldAttributes() {
+    constexpr IoOperation kOperation = IoOperation::kClose;
+    mode_t mode = new_mode_;
+    std::string acl;
+    if (old_) {
+      for (const auto& [name, value] : carried_) {
+        if (name == kAccessAcl) {
+          acl = value;
+        } else if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
+          Fail(kOperation);
+        }
+      }
+      // A refusal leaves that much as it is, and no more.
+      auto give = [this](uid_t owner, gid_t group) {
+        if (::fchown(fd_, owner, group) == 0) return true;
+        if (errno != EPERM && errno != EINVAL) Fail(kOperation);
+        return false;
+      };
+      bool owner_kept = old_->st_uid == made_.st_uid;
+      bool group_kept = old_->st_gid == made_.st_gid;
+      if (!owner_kept && give(old_->st_uid, old_->st_gid)) owner_kept = group_kept = true;
+      if (!group_kept && give(static_cast<uid_t>(-1), old_->st_gid)) group_kept = true;
+      mode = old_->st_mode & 07777;
+      if (!owner_kept) mode &= ~S_ISUID;
+      if (!group_kept) {
+        mode = (mode & ~(S_ISGID | S_IRWXG)) | ((mode & S_IRWXO) << 3);
+        if (!acl.empty()) acl = GroupAsOthers(std::move(acl));
+      }
+    }
+    if (mode != (made_.st_mode & 07777) && ::fchmod(fd_, mode) != 0) Fail(kOperation);
+    if (!acl.empty() && ::fsetxattr(fd_, kAccessAcl, acl.data(), acl.size(), 0) != 0) Fail(kOperation);
   }
 
-  int folder_;
-  std::string name_;
+  posix::Walked where_;
+  int old_fd_;
+  struct stat old_info_;
   std::string temporary_;
   int fd_ = -1;
   FileIdentity identity_{};
+  // The new file's status when it was made.
+  struct stat made_ {};
+  // The old script's status and the attributes that carry over, where the
+  // script replaces one.
+  std::optional<struct stat> old_;
+  std::vector<std::pair<std::string, std::string>> carried_;
+  mode_t new_mode_ = 0;
 };
 
 class PosixSearch : public DirectorySearch {
@@ -297,11 +417,13 @@ class PosixSearch : public DirectorySearch {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() : random_(std::random_device{}()) {
+  PosixPlatform() : random_(std::random_device{}()), umask_(::umask(0)) {
+    ::umask(umask_);
     // A closed pipe on standard output must surface as a failed write, not
     // end the process silently; so must a file-size limit, as "Disk full".
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    posix::InstallExitHandlers();
   }
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
@@ -316,41 +438,49 @@ class PosixPlatform : public Platform {
     return std::make_unique<PosixSearch>(dir, pattern);
   }
 
+  // Names are walked from the run's folder, the current one, which the
+  // process holds whatever is renamed meanwhile.
   std::unique_ptr<File> OpenForReading(const std::string& name) override {
     constexpr IoOperation kOperation = IoOperation::kOpenForReading;
-    std::string path = name;
-    struct stat info;
-    bool through_link = false;
-    if (!FollowOwnLinks(&path, &info, &through_link, kOperation)) Fail(kOperation, ENOENT);
+    posix::Walked where = posix::Walk(AT_FDCWD, name, kOperation);
+    if (!where.exists()) Fail(kOperation, ENOENT);
     // Opening anything else could wait for good (a FIFO) or do something
     // (a device); reading a directory would fail only at the first read.
-    if (!S_ISREG(info.st_mode)) Refuse(kOperation);
-    int fd = OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, kOperation);
-    auto file = std::make_unique<PosixFile>(fd, info);
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0) Fail(kOperation);
-    if (!SameFile(opened, info)) Refuse(kOperation);
+    if (!S_ISREG(where.info().st_mode)) Refuse(kOperation);
+    int fd = OpenOwn(where, O_RDONLY, kOperation);
+    auto file = std::make_unique<PosixFile>(fd, where.info());
+    Expect(fd, where.info(), kOperation);
     return file;
   }
 
   std::unique_ptr<File> CreateForWriting(const std::string& name, const File& table) override {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
-    std::string path = name;
-    struct stat info;
-    bool through_link = false;
-    FollowOwnLinks(&path, &info, &through_link, kOperation);
-    if (through_link && ::fnmatch(table_pattern_.c_str(), BaseOf(path).c_str(), FNM_CASEFOLD) == 0) {
+    posix::Walked where = posix::Walk(AT_FDCWD, name, kOperation);
+    if (where.through_link() && ::fnmatch(table_pattern_.c_str(), where.name().c_str(), FNM_CASEFOLD) == 0) {
       Refuse(kOperation);
     }
-    std::string folder = FolderOf(path);
-    int folder_fd = OpenAt(AT_FDCWD, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY, kOperation);
-    auto script = std::make_unique<PosixScript>(folder_fd, BaseOf(path));
-    // What stands under the name now, in the folder now held open.
-    struct stat old;
-    bool replaces = ::fstatat(folder_fd, BaseOf(path).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!replaces && errno != ENOENT) Fail(kOperation);
-    if (replaces) CheckReplaceable(folder_fd, BaseOf(path), old, table.Identity());
-    script->Start(random_, replaces ? &old : nullptr);
+    struct statx folder;
+    if (::statx(where.folder(), "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &folder) != 0) Fail(kOperation);
+    int old = -1;
+    struct stat old_info = where.info();
+    if (where.exists()) {
+      CheckReplaceable(old_info, folder, table.Identity());
+      // Opening the old script for writing asks the system whether it may
+      // be written at all: its permissions, and its append-only and
+      // immutable flags.
+      old = OpenOwn(where, O_WRONLY, kOperation);
+    }
+    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info);
+    if (old >= 0) Expect(old, old_info, kOperation);
+    // A folder whose names cannot be removed or replaced takes no new
+    // script by renaming: the old one is rewritten, or, where there is
+    // none, nothing can reach it.
+    if ((folder.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0) {
+      if (old < 0) Refuse(kOperation);
+      script->RewriteInPlace();
+    } else {
+      script->Start(random_, umask_);
+    }
     return script;
   }
 
@@ -377,6 +507,16 @@ class PosixPlatform : public Platform {
     }
   }
 
+  void SetFailureWording(std::function<std::string(const IoError&)> wording) override {
+    // Every error unlinkat(2) may report: the handler cannot word one.
+    std::vector<std::pair<int, std::string>> removal;
+    for (int error : {EACCES, EPERM, EROFS, EBUSY, EIO, EISDIR, ELOOP, ENAMETOOLONG, ENOTDIR, ENOMEM, EBADF, EINVAL,
+                      EFAULT}) {
+      removal.emplace_back(error, wording(IoError(IoOperation::kRemove, posix::FaultOf(error), error)));
+    }
+    posix::SetMessages(wording(IoError(IoOperation::kRead, Fault::kReadBeyondEndOfFile)), std::move(removal));
+  }
+
   std::string ProgramName() override {
     char path[4096];
     ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
@@ -386,16 +526,37 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  // A script is replaced only where it is a regular file that the user may
-  // write (the rename would need only the folder's permission) and that is
-  // not the table being read.
-  static void CheckReplaceable(int folder, const std::string& name, const struct stat& old, FileIdentity table) {
+  // Opens what the walk found, not a link that stands there now; as
+  // OpenAt, with "File access denied" for a link.
+  static int OpenOwn(const posix::Walked& where, int flags, IoOperation operation) {
+    int fd = ::openat(where.folder(), where.name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ELOOP) Refuse(operation);
+    if (fd < 0) Fail(operation);
+    return AboveStandardStreams(fd, operation);
+  }
+
+  // Checks that `fd` holds the file whose status the walk found, not one
+  // swapped in meanwhile.
+  static void Expect(int fd, const struct stat& expected, IoOperation operation) {
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) Fail(operation);
+    if (!SameFile(opened, expected)) Refuse(operation);
+  }
+
+  // A script is replaced only where it is a regular file, not the table
+  // being read, and, in a folder that others may write and whose names
+  // only their owners may remove (a sticky one, like /tmp), this user's or
+  // the folder owner's: the system's own rule for creating files there.
+  static void CheckReplaceable(const struct stat& old, const struct statx& folder, FileIdentity table) {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
     if (!S_ISREG(old.st_mode) || IdentityOf(old) == table) Refuse(kOperation);
-    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) Fail(kOperation);
+    bool shared = (folder.stx_mode & S_ISVTX) != 0 && (folder.stx_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (shared && old.st_uid != ::geteuid() && old.st_uid != folder.stx_uid) Refuse(kOperation);
   }
 
   std::mt19937_64 random_;
+  // The process's umask, which a new script's mode obeys as any new file's.
+  mode_t umask_;
   std::string table_pattern_;
 };
 

@@ -6,18 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -45,11 +53,13 @@ std::string BigTable(std::size_t lines) {
 }
 
 // The names in the folder, as a set.
-std::set<std::string> Entries(const TempDir& dir) {
+std::set<std::string> Entries(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
 }
+
+std::set<std::string> Entries(const TempDir& dir) { return Entries(dir.path()); }
 
 // Makes the link `name` -> `target` in `dir` belong to the neighbour.
 void NeighboursLink(const TempDir& dir, const std::string& target, const std::string& name) {
@@ -115,6 +125,36 @@ TEST(PosixRunTest, AScriptNameLeadsOnlyWhereTheUserPointedIt) {
          fs::create_symlink("hop", dir.path() / "a.qb.js");
        },
        "00000003", [](const TempDir& dir) { EXPECT_EQ(dir.Read("secret"), "root's own"); }},
+      {"a neighbour's link to a folder, as a folder of the user's own link, is refused", true,
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "private");
+         NeighboursLink(dir, "private", "pub");
+         fs::create_symlink("pub/a.js", dir.path() / "a.qb.js");
+       },
+       "00000003", [](const TempDir& dir) { EXPECT_TRUE(fs::is_empty(dir.path() / "private")); }},
+      {"a neighbour's link to a folder on the way to the table is refused", true,
+       [](const TempDir& dir) {
+         fs::remove(dir.path() / "a.qb");
+         fs::create_directory(dir.path() / "private");
+         dir.Write("private/t.qb", "DATA=1 2;\r\n");
+         NeighboursLink(dir, "private", "pub");
+         fs::create_symlink("pub/t.qb", dir.path() / "a.qb");
+       },
+       "00000002", [](const TempDir& dir) { EXPECT_FALSE(fs::exists(dir.path() / "a.qb.js")); }},
+      {"the user's own link to a folder is refused before the script is written", false,
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "sub");
+         fs::create_symlink("sub/", dir.path() / "a.qb.js");
+       },
+       "00000003", [](const TempDir& dir) { EXPECT_TRUE(fs::is_empty(dir.path() / "sub")); }},
+      {"the user's own link through folders of the user's own links is followed", false,
+       [](const TempDir& dir) {
+         fs::create_directories(dir.path() / "site/www");
+         fs::create_symlink("site", dir.path() / "s");
+         fs::create_symlink("s/www", dir.path() / "w");
+         fs::create_symlink("w/../www/a.js", dir.path() / "a.qb.js");
+       },
+       nullptr, [](const TempDir& dir) { EXPECT_EQ(dir.Read("site/www/a.js"), kSmallScript); }},
   };
   for (const auto& c : cases) {
     if (c.needs_root && !kRoot) continue;
@@ -194,6 +234,97 @@ TEST(PosixRunTest, AReplacedScriptKeepsItsPermissionsAndOwner) {
   }
 }
 
+// A run as user nobody, in no group but nobody's own.
+RunOptions AsNobody() {
+  RunOptions options;
+  options.prepare = [] {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  };
+  return options;
+}
+
+// An access ACL in the system's format: version 2, then entries of tag,
+// permissions and id, little-endian, in the order of their tags.
+std::string Acl(std::initializer_list<std::array<unsigned, 3>> entries) {
+  std::string acl = {2, 0, 0, 0};
+  for (const auto& [tag, perm, id] : entries) {
+    for (unsigned value : {tag, perm}) acl += {static_cast<char>(value), static_cast<char>(value >> 8)};
+    for (int shift = 0; shift < 32; shift += 8) acl += static_cast<char>(id >> shift);
+  }
+  return acl;
+}
+
+// The value of the extended attribute `name` of `path`; empty where there
+// is none.
+std::string Attribute(const fs::path& path, const char* name) {
+  char value[256];
+  ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
+}
+
+TEST(PosixRunTest, AReplacedScriptKeepsWhatItCarried) {
+  if (!kRoot) GTEST_SKIP() << "owners, groups and a user to run as need root";
+  constexpr gid_t kMail = 8, kAdm = 4;
+  constexpr unsigned kOwner = 0x01, kUser = 0x02, kGroup = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
+  // Nobody may write the script; a daemon may read it.
+  const std::string acl = Acl({{kOwner, 6, kNone}, {kUser, 4, 1}, {kGroup, 6, kNone}, {kMask, 6, kNone}, {kOther, 0, kNone}});
+  const struct {
+    const char* name;
+    bool as_nobody;
+    gid_t group;
+    mode_t mode;
+    std::string acl;  // the access ACL afterwards
+  } cases[] = {
+      {"root keeps the owner, the group, the mode, the ACL and the user's attributes", false, kAdm, 0660, acl},
+      {"nobody, in no group of the script's, gives the folder's group no more than everyone may", true, kMail, 0660,
+       Acl({{kOwner, 6, kNone}, {kUser, 4, 1}, {kGroup, 0, kNone}, {kMask, 6, kNone}, {kOther, 0, kNone}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // A folder that gives new files its own group, mail.
+    ASSERT_EQ(chown(dir.path().c_str(), 0, kMail), 0);
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::set_gid);
+    dir.Write("a.qb", kSmallTable);
+    const fs::path script = dir.path() / "a.qb.js";
+    dir.Write("a.qb.js", "old");
+    ASSERT_EQ(chown(script.c_str(), kNobody, kAdm), 0);
+    ASSERT_EQ(setxattr(script.c_str(), "user.origin", "survey", 6, 0), 0);
+    ASSERT_EQ(setxattr(script.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    RunResult run = RunQuorjet(dir.path(), c.as_nobody ? AsNobody() : RunOptions{});
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(dir.Read("a.qb.js"), kSmallScript);
+    struct stat info;
+    ASSERT_EQ(stat(script.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, c.group);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(Attribute(script, "user.origin"), "survey");
+    EXPECT_EQ(Attribute(script, "system.posix_acl_access"), c.acl);
+  }
+}
+
+TEST(PosixRunTest, AScriptThatCouldNotKeepItsGroupGivesItNoRights) {
+  // Without an ACL: the group's bits become everyone's.
+  if (!kRoot) GTEST_SKIP() << "owners, groups and a user to run as need root";
+  constexpr gid_t kMail = 8, kAdm = 4;
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), 0, kMail), 0);
+  fs::permissions(dir.path(), fs::perms::all | fs::perms::set_gid);
+  dir.Write("a.qb", kSmallTable);
+  const fs::path script = dir.path() / "a.qb.js";
+  dir.Write("a.qb.js", "old");
+  ASSERT_EQ(chown(script.c_str(), kNobody, kAdm), 0);
+  fs::permissions(script, static_cast<fs::perms>(0664));
+  RunResult run = RunQuorjet(dir.path(), AsNobody());
+  EXPECT_EQ(run.exit_code, 0) << run.console;
+  struct stat info;
+  ASSERT_EQ(stat(script.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kMail);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
 TEST(PosixRunTest, AScriptTheUserMayNotWriteIsRefused) {
   // The folder lets anyone replace names in it; the script does not let
   // this user write it.
@@ -213,6 +344,126 @@ TEST(PosixRunTest, AScriptTheUserMayNotWriteIsRefused) {
   ExpectFailure(dir, run, "a.qb", Failure("00000003", "File access denied"));
   EXPECT_EQ(dir.Read("a.qb.js"), "old");
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"a.qb", "a.qb.js"}));
+}
+
+// Sets the system's append-only or immutable flag of a file for as long as
+// the object lives; false where the file system or the user may not.
+class FileFlag {
+ public:
+  FileFlag(const fs::path& path, int flag) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+    int flags = 0;
+    set_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= flag, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+    flag_ = flag;
+  }
+  ~FileFlag() {
+    int flags = 0;
+    if (set_ && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~flag_;
+      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  int fd_;
+  int flag_ = 0;
+  bool set_ = false;
+};
+
+TEST(PosixRunTest, AScriptThatCannotBeReplacedIsRefusedBeforeAnyByte) {
+  if (!kRoot) GTEST_SKIP() << "another user's script and the system's file flags need root";
+  const struct {
+    const char* name;
+    bool old_script;
+    std::function<void(const TempDir&)> make;
+    const char* flagged;  // the file given `flag`, or none
+    int flag;
+  } cases[] = {
+      {"another user's script that anyone may write, in a shared folder whose names only their owners may remove",
+       true,
+       [](const TempDir& dir) {
+         fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+         ASSERT_EQ(chown((dir.path() / "a.qb.js").c_str(), kNobody, kNobody), 0);
+         fs::permissions(dir.path() / "a.qb.js", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                      ~fs::perms::others_exec);
+       },
+       nullptr, 0},
+      {"an append-only script", true, [](const TempDir&) {}, "a.qb.js", FS_APPEND_FL},
+      {"an immutable script", true, [](const TempDir&) {}, "a.qb.js", FS_IMMUTABLE_FL},
+      {"no script in an append-only folder, where a new file could not be renamed", false, [](const TempDir&) {},
+       ".", FS_APPEND_FL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("a.qb", kSmallTable);
+    if (c.old_script) dir.Write("a.qb.js", "old");
+    c.make(dir);
+    std::optional<FileFlag> flag;
+    if (c.flagged != nullptr) {
+      flag.emplace(dir.path() / c.flagged, c.flag);
+      if (!flag->set()) {
+        ADD_FAILURE() << "the file system takes no flags here";
+        continue;
+      }
+    }
+    const std::set<std::string> before = Entries(dir);
+    RunResult run = RunQuorjet(dir.path());
+    ExpectFailure(dir, run, "a.qb", Failure("00000003", "File access denied"));
+    EXPECT_EQ(Entries(dir), before);
+    if (c.old_script) {
+      EXPECT_EQ(dir.Read("a.qb.js"), "old");
+    }
+  }
+}
+
+TEST(PosixRunTest, AScriptThatCanBeWrittenButNotReplacedIsRewrittenInPlace) {
+  if (!kRoot) GTEST_SKIP() << "a folder of another user's and the system's file flags need root";
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    std::function<RunOptions()> options;
+    const char* flagged;  // the folder given the append-only flag, or none
+  } cases[] = {
+      {"the user's own link into a web root of root's, to the user's own script",
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "www");
+         dir.Write("www/a.js", "old");
+         ASSERT_EQ(chown((dir.path() / "www/a.js").c_str(), kNobody, kNobody), 0);
+         fs::create_symlink(dir.path() / "www/a.js", dir.path() / "a.qb.js");
+         ASSERT_EQ(lchown((dir.path() / "a.qb.js").c_str(), kNobody, kNobody), 0);
+       },
+       AsNobody, nullptr},
+      {"a script in an append-only folder",
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "www");
+         dir.Write("www/a.js", "old");
+         fs::create_symlink("www/a.js", dir.path() / "a.qb.js");
+       },
+       [] { return RunOptions{}; }, "www"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("a.qb", kSmallTable);
+    c.make(dir);
+    std::optional<FileFlag> flag;
+    if (c.flagged != nullptr) {
+      flag.emplace(dir.path() / c.flagged, FS_APPEND_FL);
+      ASSERT_TRUE(flag->set()) << "the file system takes no flags here";
+    }
+    struct stat before, after;
+    ASSERT_EQ(stat((dir.path() / "www/a.js").c_str(), &before), 0);
+    RunResult run = RunQuorjet(dir.path(), c.options());
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(dir.Read("www/a.js"), kSmallScript);
+    ASSERT_EQ(stat((dir.path() / "www/a.js").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Entries(dir.path() / "www"), (std::set<std::string>{"a.js"}));
+  }
 }
 
 RunOptions Limited(int resource, rlim_t limit) {
@@ -251,6 +502,134 @@ TEST(PosixRunTest, AKilledRunLeavesTheOldScriptAsItWas) {
   kill(run.pid(), SIGKILL);
   EXPECT_EQ(run.Finish().exit_code, 128 + SIGKILL) << "the run ended before it was killed";
   EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+}
+
+// The run's new file in `dir`, while it is being written.
+fs::path NewFile(const TempDir& dir) {
+  for (const std::string& name : Entries(dir)) {
+    if (name.starts_with(".quorjet-")) return dir.path() / name;
+  }
+  ADD_FAILURE() << "no new file";
+  return {};
+}
+
+TEST(PosixRunTest, TheNewScriptIsPrivateUntilWhole) {
+  // The run is stopped while it writes, so that the new file is surely
+  // seen half written.
+  const struct {
+    const char* name;
+    bool old_script;
+    mode_t umask;
+    mode_t final_mode;
+  } cases[] = {
+      {"a script that everybody may read, replaced", true, 022, 0644},
+      {"a new script, with the mode of any new file", false, 027, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("x.qb", BigTable(400000));
+    std::set<std::string> before = {"x.qb"};
+    if (c.old_script) {
+      dir.Write("x.qb.js", "the old script");
+      fs::permissions(dir.path() / "x.qb.js", static_cast<fs::perms>(0644));
+      before.insert("x.qb.js");
+    }
+    RunOptions options;
+    mode_t mask = c.umask;
+    options.prepare = [mask] { umask(mask); };
+    StartedRun run(dir.path(), options);
+    AwaitNewScript(dir, before);
+    ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+    struct stat info;
+    ASSERT_EQ(stat(NewFile(dir).c_str(), &info), 0) << "the run ended before it was stopped";
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+    EXPECT_EQ(run.Finish().exit_code, 0);
+    ASSERT_EQ(stat((dir.path() / "x.qb.js").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.final_mode);
+  }
+}
+
+TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
+  const struct {
+    int signal;
+    bool ignored;  // the run was started with the signal ignored, as nohup does
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal) + std::string(c.ignored ? ", ignored" : ""));
+    TempDir dir;
+    dir.Write("x.qb", BigTable(400000));
+    dir.Write("x.qb.js", "the old script");
+    RunOptions options;
+    int signal_number = c.signal;
+    if (c.ignored) options.prepare = [signal_number] { signal(signal_number, SIG_IGN); };
+    StartedRun run(dir.path(), options);
+    AwaitNewScript(dir, {"x.qb", "x.qb.js"});
+    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    RunResult result = run.Finish();
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+    if (c.ignored) {
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_TRUE(dir.Read("x.qb.js").ends_with("];\r\n"));
+    } else {
+      EXPECT_EQ(result.exit_code, 128 + c.signal) << "the run ended before the signal";
+      EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+    }
+  }
+}
+
+TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
+  // The folder is made append-only while the run writes: the new file can
+  // no longer be removed.
+  if (!kRoot) GTEST_SKIP() << "the system's file flags need root";
+  TempDir dir;
+  dir.Write("x.qb", BigTable(400000));
+  StartedRun run(dir.path(), {});
+  AwaitNewScript(dir, {"x.qb"});
+  ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+  std::optional<FileFlag> flag;
+  flag.emplace(dir.path(), FS_APPEND_FL);
+  ASSERT_TRUE(flag->set()) << "the file system takes no flags here";
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+  RunResult result = run.Finish();
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(result.console, "IN: x.qb\r\n" + Failure("0000000A", "File access denied"));
+  EXPECT_EQ(Entries(dir).size(), 2u);
+}
+
+// True once the process `pid` has `file` mapped.
+bool Maps(pid_t pid, const fs::path& file) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(" " + file.string())) return true;
+  }
+  return false;
+}
+
+TEST(PosixRunTest, ATableCutShortWhileMappedEndsTheRunWithItsMessage) {
+  // A first line longer than the reader's buffer has the table read
+  // through a mapping; once it is mapped the run is stopped and the table
+  // cut to that line, so that the next page read past it is gone.
+  TempDir dir;
+  const std::string first = "NOTE=\"" + std::string(200000, 'n') + "\";\r\n";
+  dir.Write("x.qb", first + BigTable(400000));
+  dir.Write("x.qb.js", "the old script");
+  StartedRun run(dir.path(), {});
+  const fs::path table = dir.path() / "x.qb";
+  for (int i = 0; i < 20000 && !Maps(run.pid(), table); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(Maps(run.pid(), table)) << "the table was never mapped";
+  ASSERT_EQ(truncate(table.c_str(), static_cast<off_t>(first.size())), 0);
+  ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+  RunResult result = run.Finish();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.console, "IN: x.qb\r\n" + Failure("00000004", "Read beyond end of file"));
+  EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
 }
 
 TEST(PosixRunTest, TwoRunsAtOnceEachPutAWholeScriptInPlace) {
@@ -491,6 +870,33 @@ TEST_F(PosixBackendTest, AFailingCloseLeavesTheOldScript) {
                                " at 00000006.\n" + c.text + ".\r\n");
     EXPECT_EQ(dir_.Read("x.qb.js"), "the old script");
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"x.qb", "x.qb.js"}));
+  }
+}
+
+TEST_F(PosixBackendTest, ANewFileThatCannotBeRemovedIsReported) {
+  // The run fails where the new file is closed, and its removal fails as in
+  // a folder made append-only meanwhile; a removal that fails for the run's
+  // new file is what the message names, since the file stays.
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EPERM, "File access denied"}, {EIO, "I/O error 5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    dir.Write("x.qb.js", "the old script");
+    FailCloseOf(".quorjet-", EIO);
+    FailUnlinkOf(".quorjet-", c.error);
+    RunResult run = Run();
+    ClearSystemCallFaults();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                               " at 0000000A.\n" + c.text + ".\r\n");
+    EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+    EXPECT_EQ(Entries(dir).size(), 3u);
+    fs::current_path(dir_.path());
   }
 }
 

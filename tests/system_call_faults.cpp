@@ -1,4 +1,4 @@
-// The wrappers of close(2) and readlink(2) in the test binary (see
+// The wrappers of close(2), readlink(2) and unlinkat(2) in the test binary (see
 // system_call_faults.h).
 #include "tests/system_call_faults.h"
 
@@ -10,6 +10,7 @@
 extern "C" {
 int __real_close(int fd);
 ssize_t __real_readlink(const char* path, char* buffer, size_t size);
+int __real_unlinkat(int folder, const char* name, int flags);
 }
 
 namespace quorjet {
@@ -20,6 +21,8 @@ struct Faults {
   int close_error = 0;
   std::string readlink_path;
   int readlink_error = 0;
+  std::string unlink_part;
+  int unlink_error = 0;
 };
 
 Faults& Armed() {
@@ -47,6 +50,11 @@ void FailReadlinkOf(const std::string& path, int error) {
   Armed().readlink_error = error;
 }
 
+void FailUnlinkOf(const std::string& part, int error) {
+  Armed().unlink_part = part;
+  Armed().unlink_error = error;
+}
+
 void ClearSystemCallFaults() { Armed() = {}; }
 
 }  // namespace quorjet
@@ -68,4 +76,13 @@ extern "C" ssize_t __wrap_readlink(const char* path, char* buffer, size_t size) 
     return -1;
   }
   return __real_readlink(path, buffer, size);
+}
+
+extern "C" int __wrap_unlinkat(int folder, const char* name, int flags) {
+  const quorjet::Faults& faults = quorjet::Armed();
+  if (faults.unlink_error != 0 && std::string(name).find(faults.unlink_part) != std::string::npos) {
+    errno = faults.unlink_error;
+    return -1;
+  }
+  return __real_unlinkat(folder, name, flags);
 }

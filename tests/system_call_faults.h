@@ -1,5 +1,5 @@
 // Failures of the system's own calls, for the POSIX backend run inside the
-// test binary: its calls of close(2) and readlink(2) go through wrappers
+// test binary: its calls of close(2), readlink(2) and unlinkat(2) go through wrappers
 // (linked with --wrap) that fail the one a test names and pass every other
 // call on. The program itself has no such wrappers.
 #ifndef QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
@@ -16,6 +16,10 @@ void FailCloseOf(const std::string& part, int error);
 
 // From now on, readlink(2) of exactly `path` fails with `error`.
 void FailReadlinkOf(const std::string& path, int error);
+
+// From now on, unlinkat(2) of a name that contains `part` fails with
+// `error`, as in a folder made append-only meanwhile.
+void FailUnlinkOf(const std::string& part, int error);
 
 // Every call passes again.
 void ClearSystemCallFaults();
