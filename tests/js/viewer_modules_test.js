@@ -69,7 +69,17 @@ test('DATA that a page could not read, or that holds no number, is reported with
     [['1\t2'], /line 4 of the script holds two items without a comma/, 4, true],
     [['1,"open'], /the text "open on line 4 of the script has no closing quote/, 4, true],
     [['1', ',foo'], /the item foo on line 5 of the script's DATA is neither a number nor a quoted text/, 5, false],
-    [['-,5'], /the item - on line 4/, 4, false],
+    // A lone sign stops a page ([-,5]); so do the literals JavaScript refuses.
+    [['-,5'], /the item - on line 4 of the script's DATA is a sign without a number/, 4, true],
+    [['1_'], /the item 1_ on line 4 .* is a number with a digit separator out of place/, 4, true],
+    [['2,017.5'], /the item 017\.5 on line 4 .* is a number run together with more characters/, 4, true],
+    [['--5'], /the item --5 .* \+\+ and -- are increments/, 4, true],
+    [['"\\x4"'], /the item "\\x4" .* is an escape \\x without its hexadecimal digits/, 4, true],
+    [['"\\u{110000}"'], /is an escape \\u\{110000\} beyond the last character/, 4, true],
+    // A page loads these, but gets no number the exports could carry.
+    [['1,', '1e400'], /the item 1e400 on line 5 .* beyond the range of numbers \(a page that loads the script gets Infinity\)/, 5, false],
+    [['1n'], /the item 1n .* is a BigInt, not a number/, 4, false],
+    [['1-2'], /the item 1-2 .* is an expression, not a number/, 4, false],
   ];
   for (const [lines, message, line, syntax] of cases) {
     const { dataError } = prepareScript(script(lines));
