@@ -87,8 +87,14 @@ function tableOf({ globals, vars }, data, bytes, name) {
       if (found === null) return '';
       return found.quoted ? found.text : declared.cellText(found.text, decimals);
     },
-    // The number of cell k as the DATA item writes it (before rounding),
-    // NaN for a symbol or an empty cell.
+    // The text of cell k unrounded: a number's decimal text as the table
+    // writes it, for the exports that carry the number as text (CSV).
+    exact(k) {
+      const found = item(k);
+      return found === null ? '' : found.text;
+    },
+    // The number of cell k as a page that loads the script has it, NaN
+    // for a symbol or an empty cell.
     value: (k) => declared.itemNumber(bytes, starts[k]),
   };
 }

@@ -121,7 +121,7 @@ function lexDigits(text, at, pattern, separators) {
   return { digits, end: k };
 }
 
-const DIGIT = /\d/;
+const DECIMAL_DIGIT = /\d/;
 const RADIX_DIGITS = { x: /[\da-fA-F]/, o: /[0-7]/, b: /[01]/ };
 
 // The numeric literal at `at` (a digit, or a point and a digit):
@@ -135,15 +135,15 @@ function lexNumericLiteral(text, at) {
     const bigint = text[run.end] === 'n';
     return { value: Number(`0${radix}${run.digits}`), decimal: null, end: run.end + (bigint ? 1 : 0), bigint };
   }
-  if (text[at] === '0' && DIGIT.test(text[at + 1] ?? '')) {
+  if (text[at] === '0' && DECIMAL_DIGIT.test(text[at + 1] ?? '')) {
     // A leading zero: the legacy octal 017 (no fraction, no exponent), or,
     // with an 8 or a 9 among its digits, a decimal integer such as 08.
-    const run = lexDigits(text, at, DIGIT, false);
+    const run = lexDigits(text, at, DECIMAL_DIGIT, false);
     if (!/[89]/.test(run.digits)) return { value: Number(`0o${run.digits}`), decimal: null, end: run.end, bigint: false };
     return lexDecimalRest(text, run.digits, run.end, false);
   }
   if (text[at] === '0' && text[at + 1] === '_') return { error: 'a number with a digit separator after a leading 0' };
-  const whole = lexDigits(text, at, DIGIT, true);
+  const whole = lexDigits(text, at, DECIMAL_DIGIT, true);
   if (whole.error) return whole;
   return lexDecimalRest(text, whole.digits, whole.end, true);
 }
@@ -154,7 +154,7 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
   let k = at;
   let fraction = null;
   if (text[k] === '.') {
-    const run = lexDigits(text, k + 1, DIGIT, true);
+    const run = lexDigits(text, k + 1, DECIMAL_DIGIT, true);
     if (run.error || text[k + 1] === '_') return { error: run.error ?? 'a number with a digit separator out of place' };
     fraction = run.digits;
     k = run.end;
@@ -163,7 +163,7 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
   if (text[k] === 'e' || text[k] === 'E') {
     let e = k + 1;
     const sign = text[e] === '+' || text[e] === '-' ? text[e++] : '';
-    const run = lexDigits(text, e, DIGIT, true);
+    const run = lexDigits(text, e, DECIMAL_DIGIT, true);
     if (run.error || !run.digits) return { error: run.error ?? 'a number whose exponent has no digits' };
     exponent = `${text[k]}${sign}${run.digits}`;
     k = run.end;

@@ -108,7 +108,7 @@ const SIMPLE_ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
 // An escape as a non-strict script reads it: \u{...}, \uHHHH, \xHH, the
 // legacy octal \101 (at most 377), a line continuation, any other
 // character.
-const ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
+const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
 
 // A quoted item (quotes included) as JavaScript reads the string: {text},
 // or {error} for an escape that a page cannot load.
@@ -116,7 +116,7 @@ function readQuoted(quoted) {
   const inner = quoted.slice(1, -1);
   if (!inner.includes('\\')) return { text: inner };
   let error = null;
-  const text = inner.replace(ESCAPE, (_, braced, four, two, octal, continuation, other) => {
+  const text = inner.replace(STRING_ESCAPE, (_, braced, four, two, octal, continuation, other) => {
     if (braced !== undefined) {
       const code = parseInt(braced, 16);
       if (code <= 0x10ffff) return String.fromCodePoint(code);

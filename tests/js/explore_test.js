@@ -252,7 +252,8 @@ test('the exports and the print follow the view: its values, layout, sort and ca
   assert.equal(shown.fixed, 'sex: men');
   const rowsOf = (separator) => shown.body.map((line) => line.split('|').join(separator));
   const cases = [
-    ['csv', 'grid.qb.csv', ['sex,men', 'year,2010,2011,2012', 'region,,,', ...rowsOf(',')].join('\r\n')],
+    ['csv', 'grid.qb.csv', ['"People by region, sex and year"', 'sex: men', 'Units: persons', '', 'year,2010,2011,2012', 'region,,,',
+      ...rowsOf(','), '', '"[1] region: CODES: A, B, C, D"'].join('\r\n')],
     ['cells-csv', 'grid.qb.cells.csv', ['region,year,sex,Value', ...shown.body.flatMap((line) => {
       const [region, ...numbers] = line.split('|');
       return numbers.map((n, k) => `${region},${YEARS[k]},men,${n}`);

@@ -8,7 +8,7 @@ const { test } = require('node:test');
 const { roundDecimalText, cellText, isNumberText } = require('../../viewer/numbers.js');
 const { prepareScript, itemText, splitScript, HOLE } = require('../../viewer/script-data.js');
 const { layoutOf } = require('../../viewer/layout.js');
-const { linesOf, cellLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
+const { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
 const { tableOf, stubCountOfTableFile, footnoteText } = require('../../viewer/declarations.js');
 
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
@@ -116,20 +116,36 @@ test('a table: its caption, notes, details and cells as the script declares them
   assert.throws(() => tableFrom([['region', []]], ['1']), /Variable 1 of 1 \(region\) has no list of values/);
 });
 
-test('CSV: a byte-order mark, every column headed, formulas made inert, numbers left as numbers', () => {
+test('CSV: a byte-order mark, every column headed, formulas made inert, numbers and a lone sign left as they are', () => {
   const table = tableFrom([['region', ['=North', '@South']], ['sex', ['men', '+women']]], ['-1,2', ',"=1+2","-"']);
   const csv = (lines) => csvPartsOf(lines).join('');
   assert.equal(csv(linesOf(layoutOf(table, 1))),
-    '\ufeffsex,men,\'+women\r\nregion,,\r\n\'=North,-1,2\r\n\'@South,\'=1+2,\'-\r\n');
+    '\ufeffsex,men,\'+women\r\nregion,,\r\n\'=North,-1,2\r\n\'@South,\'=1+2,-\r\n');
   // All variables as rows: the value column is headed too.
   assert.equal(csv(linesOf(layoutOf(table, 2))),
-    '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,\'-\r\n');
+    '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,-\r\n');
   // One row per cell, whatever the layout on show.
   assert.deepEqual([...cellLinesOf(layoutOf(table, 1))].map((line) => line.join('|')),
     ['region|sex|Value', '=North|men|-1', '=North|+women|2', '@South|men|=1+2', '@South|+women|-']);
-  assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t\'-');
-  assert.deepEqual(['\tx', '\rx', 'a,b', '"q"', '-5', '+5', '=5'].map(inert), ['\'\tx', '\'\rx', 'a,b', '"q"', '-5', '+5', '\'=5']);
+  assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t-');
+  // What a spreadsheet would run, and what it would not.
+  const formulas = ['=5', '=HYPERLINK("x")', '@SUM(A1)', '\tx', '\rx', '+women', '-x', '--', '+-', '-1+2', '- 1', '- A1',
+    '- x (see)', '- cmd|\' /C calc\'!A0', '- a=b', '-2+3+cmd|\' /C calc\'!A0'];
+  const texts = ['-', '+', '- of which', '+ other roads', '- Nørvik and Ålesund', 'a,b', '"q"', '-5', '+5', '-1.5e3', 'a-b', ' =x', ''];
+  assert.deepEqual(formulas.map(inert), formulas.map((text) => `'${text}`));
+  assert.deepEqual(texts.map(inert), texts);
   assert.equal(csv([['a,b', 'say "hi"', 'two\nlines']]), '\ufeff"a,b","say ""hi""","two\nlines"\r\n'.replace('two\nlines"', 'two\nlines"'));
+});
+
+test('CSV of the layout: title, the variables cut to one value, units and last update on top, the notes below', () => {
+  const table = tableFrom([['region', ['North', 'South'], { NOTE: 'As of 2001.' }], ['sex', ['men', 'women']]],
+    ['0.25,1.10', ',-0.04,".."'], { TITLE: 'Road', UNITS: 'km', LAST_UPDATE: '2001', NOTE: 'All roads.', DECIMALS: '1' });
+  const layout = { ...layoutOf(table, 1), fixed: [{ name: 'year', value: '2001' }] };
+  const csv = csvPartsOf(layoutCsvLinesOf(layout)).join('');
+  assert.equal(csv, '\ufeffRoad\r\nyear: 2001\r\nUnits: km\r\nLast update: 2001\r\n\r\n'
+    + 'sex,men,women\r\nregion,,\r\nNorth,0.3,1.1\r\nSouth,0.0,..\r\n\r\nAll roads.\r\n[1] region: As of 2001.\r\n');
+  // One row per cell carries the numbers unrounded, as the table writes them.
+  assert.deepEqual([...cellLinesOf(layout)].slice(1).map((line) => line[line.length - 1]), ['0.25', '1.10', '-0.04', '..']);
 });
 
 test('print: caption, units, the table in blocks of columns that fit the page, each with its row headings, then notes', () => {
