@@ -268,7 +268,7 @@ test('the exports and the print follow the view: its values, layout, sort and ca
   // ticked; XLSX: the view as shown under its caption.
   const dataset = JSON.parse(textOfBytes(await downloadOf(page, 'jsonstat')));
   assert.deepEqual([dataset.id, dataset.size, dataset.dimension.region.category.index],
-    [['region', 'year', 'sex'], [3, 3, 1], ['A', 'C', 'D']]);
+    [['region', 'year', 'sex', 'measure'], [3, 3, 1, 1], ['A', 'C', 'D']]);
   assert.deepEqual(dataset.value, [0, 2, 3].flatMap((r) => [0, 1, 2].map((y) => Number(cellText(r * 12 + y)))));
   const xlsx = await downloadOf(page, 'xlsx');
   assert.equal(xlsx.name, 'grid.qb.xlsx');

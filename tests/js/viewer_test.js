@@ -397,7 +397,7 @@ test('JSON-stat and XLSX: the downloads that the Node.js tests read back', async
   const jsonStat = await downloadOf(page, 'jsonstat');
   assert.equal(jsonStat.name, 'road.qb.json');
   const dataset = JSON.parse(Buffer.from(jsonStat.bytes).toString('utf8'));
-  assert.deepEqual([dataset.class, dataset.id, dataset.size, dataset.value], ['dataset', ['region', 'sex'], [2, 2], [10, 20, 30, 40]]);
+  assert.deepEqual([dataset.class, dataset.id, dataset.size, dataset.value], ['dataset', ['region', 'sex', 'measure'], [2, 2, 1], [10, 20, 30, 40]]);
   const xlsx = await downloadOf(page, 'xlsx');
   assert.equal(xlsx.name, 'road.qb.xlsx');
   // A ZIP archive, its first part the content types.
