@@ -1,22 +1,36 @@
 // The viewer's reading of a script's DATA list held against JavaScript
 // itself: random items and lists, each script run in Node's vm as a page
 // runs it (a classic, non-strict script), and what the viewer reads must
-// be what the page gets, or a refusal that is right to say so.
-// Usage: node numbers_test.js
+// be what the page gets, or a refusal that is right to say so. Then a
+// table of numbers in every form through the converter and every export,
+// read back by a JSON-stat library and by openpyxl.
+// Usage: node numbers_test.js [<built quorjet> <python3 with openpyxl>]
 'use strict';
 
 const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const vm = require('node:vm');
 const { test } = require('node:test');
 
 let fc;
+let JSONstat;
 try {
   fc = require('fast-check');
+  JSONstat = require('jsonstat-toolkit');
 } catch {
-  console.log('SKIPPED: fast-check is missing (npm ci in tests/js)');
+  console.log('SKIPPED: fast-check or jsonstat-toolkit is missing (npm ci in tests/js)');
   process.exit(77);
 }
 
+const { convertTables } = require('./convert.js');
+const { tableOfScript, runScript } = require('./node_table.js');
+const { arrange, defaultView } = require('../../viewer/view.js');
+const { cellLinesOf, layoutCsvLinesOf, csvPartsOf } = require('../../viewer/export.js');
+const { xlsxPartsOf } = require('../../viewer/xlsx.js');
+const { jsonStatOf, jsonStatPartsOf } = require('../../viewer/jsonstat.js');
 const { prepareScript, itemText, itemNumber, HOLE, SCRIPT_ENCODING } = require('../../viewer/script-data.js');
 
 // windows-1252's byte for each character past ASCII that it has.
@@ -145,4 +159,70 @@ test('a whole list: every item, hole and line as a page has them, or a refusal o
       return assert.ok(Object.is(itemNumber(bytes, at), value), `${items}: item ${k}`);
     });
   }), { numRuns: 1000 });
+});
+
+// The numbers that tables write, through the converter, the screen and
+// every export: each cell one value everywhere, the one a page has.
+const [quorjet, python] = process.argv.slice(2);
+const NUMBERS_TABLE = [
+  'TITLE="Numbers every export reads alike";', 'UNITS="km";', 'DECIMALS=1;', 'STUB="form";',
+  'VALUES("form")="plain","legacy octal","hexadecimal","separated","nil","escaped","- of which","=1+2","\\101\\u{42}";',
+  'DATA=', '0.25 017 0x1F 1_000 "-"', '"\\u{41}\\101\\x41" 2.25 -0 1.10;',
+];
+// Cell by cell: the page's value, the screen's text, the unrounded CSV's.
+const NUMBER_CELLS = [
+  [0.25, '0.3', '0.25'], [15, '15.0', '15'], [31, '31.0', '31'], [1000, '1000.0', '1000'], ['-', '-', '-'],
+  ['AAA', 'AAA', 'AAA'], [2.25, '2.3', '2.25'], [-0, '0.0', '-0'], [1.1, '1.1', '1.10'],
+];
+
+test('a table of numbers in every form: one value a cell on the screen, in CSV, XLSX and JSON-stat', { skip: !quorjet && 'no quorjet given' }, () => {
+  const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-numbers-'));
+  const lines = (data) => Buffer.from(`${[...NUMBERS_TABLE.slice(0, -3), 'DATA=', data].join('\r\n')}\r\n`, 'latin1');
+  fs.writeFileSync(path.join(made, 'numbers.qb'), lines(NUMBERS_TABLE.slice(-2).join('\r\n')));
+  // The same table with a number past the range of doubles, and one a page cannot load.
+  fs.writeFileSync(path.join(made, 'infinite.qb'), lines('0.25 017 0x1F 1e400 "-" 1 2 3 4;'));
+  fs.writeFileSync(path.join(made, 'broken.qb'), lines('0.25 017 0x1F 1_ "-" 1 2 3 4;'));
+  const folder = convertTables(quorjet, ['numbers.qb', 'infinite.qb', 'broken.qb'].map((name) => path.join(made, name)));
+  try {
+    const script = path.join(folder, 'numbers.qb.js');
+    const page = runScript(script);
+    assert.deepEqual(Array.from(page.DATA), NUMBER_CELLS.map(([value]) => value));
+    const table = tableOfScript(script);
+    const layout = arrange(table, defaultView(table, 1));
+    assert.deepEqual(NUMBER_CELLS.map((_, k) => table.cell(k)), NUMBER_CELLS.map(([, screen]) => screen), 'the screen');
+
+    const csvLines = (lines) => csvPartsOf(lines).join('').slice(1).split('\r\n');
+    const cellsCsv = csvLines(cellLinesOf(layout));
+    assert.deepEqual(cellsCsv.slice(1, -1).map((line) => line.slice(line.lastIndexOf(',') + 1)), NUMBER_CELLS.map(([, , csv]) => csv));
+    // The labels: a formula made inert, "- of which" left as it is, escapes as JavaScript reads them.
+    assert.deepEqual(cellsCsv.slice(7, 10).map((line) => line.split(',')[0]), ['- of which', '\'=1+2', 'AB']);
+    assert.deepEqual(csvLines(layoutCsvLinesOf(layout)).slice(0, 5), ['Numbers every export reads alike', 'Units: km', '', 'form,Value', 'plain,0.3']);
+
+    const file = path.join(made, 'numbers.xlsx');
+    fs.writeFileSync(file, Buffer.concat(xlsxPartsOf(layout).map((part) => new Uint8Array(part.buffer ?? part))));
+    const read = childProcess.spawnSync(python || 'python3', [path.join(__dirname, 'xlsx_read.py'), file]);
+    assert.equal(read.status, 0, read.stderr.toString());
+    const { Table: shown, Cells: cells } = JSON.parse(read.stdout)[file];
+    // Rows 1-3 the caption and a blank, 4 the headings: then a cell a row.
+    for (const sheet of [shown, cells]) {
+      const values = sheet.cells.filter(([row, column]) => row > 4 && column === 2);
+      assert.deepEqual(values.map(([, , value]) => value), NUMBER_CELLS.map(([value]) => (typeof value === 'number' ? value + 0 : value)));
+      assert.deepEqual(values.map(([, , , , format]) => format), NUMBER_CELLS.map(([value]) => (typeof value === 'number' ? '0.0' : 'General')));
+    }
+
+    const dataset = JSONstat(JSON.parse(jsonStatPartsOf(jsonStatOf(table)).join(''))).Dataset(0);
+    assert.deepEqual(dataset.Data().map(({ value, status }) => value ?? status), NUMBER_CELLS.map(([value]) => (typeof value === 'number' ? value + 0 : value)));
+    assert.deepEqual(dataset.Dimension({ role: 'metric' })[0].Category(0).unit, { label: 'km', decimals: 1 });
+
+    // A page loads 1e400 as Infinity, which no export carries as a number:
+    // refused, by name. 1_ stops a page: refused, by name and line.
+    assert.equal(runScript(path.join(folder, 'infinite.qb.js')).DATA[3], Infinity);
+    assert.throws(() => tableOfScript(path.join(folder, 'infinite.qb.js')),
+      /the item 1e400 on line \d+ of the script's DATA is beyond the range of numbers \(a page that loads the script gets Infinity\)/);
+    assert.throws(() => runScript(path.join(folder, 'broken.qb.js')), { name: 'SyntaxError' });
+    assert.throws(() => tableOfScript(path.join(folder, 'broken.qb.js')), /the item 1_ on line \d+ of the script's DATA is a number with a digit separator out of place/);
+  } finally {
+    fs.rmSync(made, { recursive: true, force: true });
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
