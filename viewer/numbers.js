@@ -106,44 +106,47 @@ function isLiteralStart(text, at) {
   return /\d/.test(text[at] ?? '') || (text[at] === '.' && /\d/.test(text[at + 1] ?? ''));
 }
 
-// Decimal digits from `at` with single "_" between them (`separators`), as
-// far as they go: {digits, end}, or {error}.
-function lexDigits(text, at, pattern, separators) {
-  let digits = '';
-  let k = at;
-  for (; k < text.length; k++) {
-    const c = text[k];
-    if (pattern.test(c)) digits += c;
-    else if (c === '_' && separators) {
-      if (!digits || !pattern.test(text[k + 1] ?? '')) return { error: 'a number with a digit separator out of place' };
-    } else break;
-  }
-  return { digits, end: k };
+// The digits of a run from `at` as far as they go ({digits, end}), the
+// run a sticky regular expression of DIGIT_RUNS, matched whole rather than
+// character by character, as an item may be megabytes long. With
+// `separators`, single "_" may stand between digits, and one anywhere
+// else is an error ({error}).
+function lexDigits(text, at, run, separators) {
+  run.lastIndex = at;
+  const found = run.exec(text);
+  const end = found ? run.lastIndex : at;
+  if (separators && text[end] === '_') return { error: 'a number with a digit separator out of place' };
+  const digits = found ? found[0] : '';
+  return { digits: separators ? digits.replace(/_/g, '') : digits, end };
 }
 
+// Runs of digits with separators between them, and the decimal digits of
+// a number with a leading zero, which takes none.
+const DIGIT_RUNS = {
+  decimal: /\d(?:_?\d)*/y, x: /[\da-fA-F](?:_?[\da-fA-F])*/y, o: /[0-7](?:_?[0-7])*/y, b: /[01](?:_?[01])*/y, plain: /\d+/y,
+};
 const DECIMAL_DIGIT = /\d/;
-const RADIX_DIGITS = { x: /[\da-fA-F]/, o: /[0-7]/, b: /[01]/ };
 
 // The numeric literal at `at` (a digit, or a point and a digit):
 // {value, decimal, end, bigint}, or {error}. `decimal` is null for the
 // forms that are no decimal text (hexadecimal, octal, binary).
 function lexNumericLiteral(text, at) {
   const radix = text[at] === '0' ? (text[at + 1] ?? '').toLowerCase() : '';
-  if (RADIX_DIGITS[radix]) {
-    const run = lexDigits(text, at + 2, RADIX_DIGITS[radix], true);
-    if (run.error || !run.digits || text[at + 2] === '_') return { error: run.error ?? 'a number with a prefix and no digits' };
+  if (radix === 'x' || radix === 'o' || radix === 'b') {
+    const run = lexDigits(text, at + 2, DIGIT_RUNS[radix], true);
+    if (run.error || !run.digits) return { error: run.error ?? 'a number with a prefix and no digits' };
     const bigint = text[run.end] === 'n';
     return { value: Number(`0${radix}${run.digits}`), decimal: null, end: run.end + (bigint ? 1 : 0), bigint };
   }
   if (text[at] === '0' && DECIMAL_DIGIT.test(text[at + 1] ?? '')) {
     // A leading zero: the legacy octal 017 (no fraction, no exponent), or,
     // with an 8 or a 9 among its digits, a decimal integer such as 08.
-    const run = lexDigits(text, at, DECIMAL_DIGIT, false);
+    const run = lexDigits(text, at, DIGIT_RUNS.plain, false);
     if (!/[89]/.test(run.digits)) return { value: Number(`0o${run.digits}`), decimal: null, end: run.end, bigint: false };
     return lexDecimalRest(text, run.digits, run.end, false);
   }
   if (text[at] === '0' && text[at + 1] === '_') return { error: 'a number with a digit separator after a leading 0' };
-  const whole = lexDigits(text, at, DECIMAL_DIGIT, true);
+  const whole = lexDigits(text, at, DIGIT_RUNS.decimal, true);
   if (whole.error) return whole;
   return lexDecimalRest(text, whole.digits, whole.end, true);
 }
@@ -154,8 +157,8 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
   let k = at;
   let fraction = null;
   if (text[k] === '.') {
-    const run = lexDigits(text, k + 1, DECIMAL_DIGIT, true);
-    if (run.error || text[k + 1] === '_') return { error: run.error ?? 'a number with a digit separator out of place' };
+    const run = lexDigits(text, k + 1, DIGIT_RUNS.decimal, true);
+    if (run.error) return run;
     fraction = run.digits;
     k = run.end;
   }
@@ -163,7 +166,7 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
   if (text[k] === 'e' || text[k] === 'E') {
     let e = k + 1;
     const sign = text[e] === '+' || text[e] === '-' ? text[e++] : '';
-    const run = lexDigits(text, e, DECIMAL_DIGIT, true);
+    const run = lexDigits(text, e, DIGIT_RUNS.decimal, true);
     if (run.error || !run.digits) return { error: run.error ?? 'a number whose exponent has no digits' };
     exponent = `${text[k]}${sign}${run.digits}`;
     k = run.end;

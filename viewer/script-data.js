@@ -21,8 +21,18 @@ const SCRIPT_ENCODING = 'windows-1252';
 const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
   + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
 
+// Up to this many bytes decode faster one by one than through a call of
+// the decoder, which is what the many short items of a DATA list are; a
+// longer run, to megabytes, is decoded whole.
+const SHORT_RUN = 32;
+const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
+
 // The text of bytes[from, to) as windows-1252.
 function decodeBytes(bytes, from, to) {
+  if (to - from > SHORT_RUN) {
+    // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
+    return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+  }
   let text = '';
   for (let k = from; k < to; k++) {
     const b = bytes[k];
@@ -132,9 +142,14 @@ function readQuoted(quoted) {
   return error ? { error } : { text };
 }
 
+// Items longer than this many bytes are kept decoded as they are read,
+// so that a cell of megabytes is not decoded again each time it is drawn.
+const LONG_ITEM = 1 << 16;
+
 // The DATA list of the script `bytes`, split as splitScript says: the
-// offset of each item (HOLE for a hole), in a Uint32Array, and the count.
-// `firstLine` is the script's line number of the list's first line. Throws
+// offset of each item (HOLE for a hole), in a Uint32Array, the count, and
+// `long`, the items longer than LONG_ITEM by their index, each with its
+// text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
 // a scriptError for an item that is no number and no quoted text, or for
 // items that a page would not read as a list.
 function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
@@ -142,6 +157,7 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let count = 0;
   let line = firstLine;
   let wantItem = true;
+  const long = new Map();
   const add = (start) => {
     if (count === starts.length) {
       const grown = new Uint32Array(starts.length * 2);
@@ -177,12 +193,13 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       }
       // A line continuation in a text.
       if (quoted) line += lineCount(bytes, k, end);
+      if (end - k > LONG_ITEM) long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
       add(k);
       wantItem = false;
       k = end;
     }
   }
-  return { starts: starts.subarray(0, count), count };
+  return { starts: starts.subarray(0, count), count, long };
 }
 
 // The text of the item that starts at `at` (HOLE: none): a quoted text
@@ -216,7 +233,7 @@ function prepareScript(bytes) {
   }
   const headerLines = lineCount(bytes, 0, split.headerEnd);
   const header = new TextDecoder(SCRIPT_ENCODING).decode(bytes.subarray(0, split.headerEnd));
-  const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, dataError: null };
+  const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
   try {
     // NVAR's line, then DATA=[, then the list.
     Object.assign(prepared, readDataList(bytes, split, headerLines + 3));

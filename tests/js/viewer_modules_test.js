@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 
 const { roundDecimalText, cellText, isNumberText } = require('../../viewer/numbers.js');
-const { prepareScript, itemText, splitScript, HOLE } = require('../../viewer/script-data.js');
+const { prepareScript, itemText, splitScript, decodeBytes, HOLE } = require('../../viewer/script-data.js');
 const { layoutOf } = require('../../viewer/layout.js');
 const { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
 const { tableOf, stubCountOfTableFile, footnoteText } = require('../../viewer/declarations.js');
@@ -47,6 +47,25 @@ test('the DATA list is read as text: every item, holes, quoted symbols, each lin
   // Bytes of 128 and more are windows-1252 text.
   const latin = script(['"N\xf8rvik","\x80"']);
   assert.deepEqual(Array.from(prepareScript(latin).starts, (at) => itemText(latin, at)), ['Nørvik', '€']);
+});
+
+test('a long item is decoded once, as it is read, and a run of bytes whole', () => {
+  const long = `${'Nørvik \x80 '.repeat(20000)}\\u{41}`;
+  const bytes = script([`1,"${long}",".."`]);
+  const prepared = prepareScript(bytes);
+  assert.deepEqual([...prepared.long.keys()], [1]);
+  const expected = `${'Nørvik € '.repeat(20000)}A`;
+  assert.ok(prepared.long.get(1).text === expected, 'the long text as read');
+  // The cells give what was read, not the bytes read again.
+  bytes.fill(0x20, prepared.starts[1] + 1, prepared.starts[2] - 2);
+  const table = tableOf({ globals: {}, vars: [{ NAME: 'a', VALUES: ['x', 'y', 'z'] }] }, prepared, bytes, 'long.qb.js');
+  assert.ok(table.cell(1) === expected, 'the long cell as read');
+  assert.deepEqual([table.cell(0), table.cell(2)], ['1', '..']);
+  assert.ok(Number.isNaN(table.value(1)));
+  const run = bytesOf('\x80\x81\x9f\xa0\xff'.repeat(100));
+  // A long run decoded whole reads as short runs do, byte by byte.
+  assert.equal(decodeBytes(run, 0, 5), '€\x81Ÿ\xa0ÿ');
+  assert.equal(decodeBytes(run, 0, run.length), '€\x81Ÿ\xa0ÿ'.repeat(100));
 });
 
 test('the closing part is the last NVAR and DATA lines; a script that has none is no table\'s', () => {
