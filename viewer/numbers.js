@@ -172,7 +172,7 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
     k = run.end;
   }
   if (text[k] === 'n') {
-    if (!bigintAllowed || fraction !== null || exponent) return { error: 'a BigInt suffix on a number that is no integer' };
+    if (!bigintAllowed || fraction !== null || exponent) return { error: 'a number with a BigInt suffix where JavaScript takes none' };
     return { value: NaN, end: k + 1, bigint: true };
   }
   // The table's digits, leading zeros and an empty fraction left out.
