@@ -232,7 +232,7 @@ function prepareScript(bytes) {
     throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
   }
   const headerLines = lineCount(bytes, 0, split.headerEnd);
-  const header = new TextDecoder(SCRIPT_ENCODING).decode(bytes.subarray(0, split.headerEnd));
+  const header = decodeBytes(bytes, 0, split.headerEnd);
   const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
   try {
     // NVAR's line, then DATA=[, then the list.

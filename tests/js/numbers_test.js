@@ -33,9 +33,15 @@ const { xlsxPartsOf } = require('../../viewer/xlsx.js');
 const { jsonStatOf, jsonStatPartsOf } = require('../../viewer/jsonstat.js');
 const { prepareScript, itemText, itemNumber, HOLE, SCRIPT_ENCODING } = require('../../viewer/script-data.js');
 
-// windows-1252's byte for each character past ASCII that it has.
-const HIGH_BYTES = Object.fromEntries(Array.from({ length: 128 }, (_, k) => [new TextDecoder(SCRIPT_ENCODING).decode(Uint8Array.of(k + 128)), k + 128]));
-const bytesOf = (text) => Uint8Array.from(text, (c) => HIGH_BYTES[c] ?? c.charCodeAt(0));
+// The texts here keep to the characters that are their own byte in
+// windows-1252, ASCII and 0xa0 to 0xff: Node's decoder, the page's here,
+// reads the bytes 0x80 to 0x9f as latin1 (nodejs/node#56542), which no
+// browser does; viewer_modules_test.js has those.
+const bytesOf = (text) => Uint8Array.from(text, (c) => {
+  const code = c.charCodeAt(0);
+  assert.ok(code < 0x80 || (code >= 0xa0 && code <= 0xff), `${c} is no byte of its own`);
+  return code;
+});
 
 // A converted script's closing part with `items` as its DATA list.
 const scriptOf = (items) => bytesOf(`TITLE="numbers";\r\nNVAR=1;\r\nDATA=[\r\n${items.join(',')}\r\n];\r\n`);
@@ -73,7 +79,7 @@ const numberItem = fc.oneof(
 // Texts with every kind of escape, right or wrong.
 const hex = (n) => fc.array(fc.constantFrom(...'0123456789abcdefABCDEF'), { maxLength: n }).map((a) => a.join(''));
 const escape = fc.oneof(
-  fc.constantFrom(...'nrtbfv0\'"\\89aé€'),
+  fc.constantFrom(...'nrtbfv0\'"\\89aéÿ'),
   hex(3).map((h) => `x${h}`),
   hex(5).map((h) => `u${h}`),
   fc.tuple(hex(8), fc.constantFrom('}', '')).map(([h, close]) => `u{${h}${close}`),
@@ -83,7 +89,7 @@ const escape = fc.oneof(
 // A text in double quotes, where a double quote stands only escaped, or
 // the same in single quotes, the two quotes swapped.
 const textItem = fc.tuple(fc.boolean(), fc.array(fc.oneof(
-  fc.constantFrom(...'ab -=+@., ø€‚\xa0\t\''), escape.map((e) => `\\${e}`),
+  fc.constantFrom(...'ab -=+@., øÿ\xa0\t\''), escape.map((e) => `\\${e}`),
 ), { maxLength: 8 })).map(([single, parts]) => {
   const item = `"${parts.join('')}"`;
   return single ? item.replace(/["']/g, (q) => (q === '"' ? '\'' : '"')) : item;

@@ -47,6 +47,8 @@ test('the DATA list is read as text: every item, holes, quoted symbols, each lin
   // Bytes of 128 and more are windows-1252 text.
   const latin = script(['"N\xf8rvik","\x80"']);
   assert.deepEqual(Array.from(prepareScript(latin).starts, (at) => itemText(latin, at)), ['Nørvik', '€']);
+  assert.equal(prepareScript(script(['1'], ['TITLE="Fares in \x80 and \x93quoted\x94 notes";'])).header,
+    'TITLE="Fares in € and “quoted” notes";\r\n');
 });
 
 test('a long item is decoded once, as it is read, and a run of bytes whole', () => {
