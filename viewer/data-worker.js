@@ -2,7 +2,7 @@
 // declarations and reads its DATA list, however long, away from the page.
 'use strict';
 
-importScripts('script-data.js');
+importScripts('numbers.js', 'script-data.js');
 
 self.addEventListener('message', ({ data: { bytes } }) => {
   try {

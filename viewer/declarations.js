@@ -53,7 +53,7 @@ function tableOf({ globals, vars }, data, bytes, name) {
     throw new Error(`The sizes disagree: ${sizes} make ${cells} cells, but DATA holds ${data.count} items.`);
   }
   const decimals = decimalsOf(globals);
-  const { starts } = data;
+  const { starts, long } = data;
   const text = (key) => (globals[key] === undefined || globals[key] === null ? '' : textOf(globals[key]));
   // The DATA item of cell k as the script writes it: its text, quotes
   // removed, and whether it is quoted (a symbol such as ".."); null for a
@@ -61,7 +61,8 @@ function tableOf({ globals, vars }, data, bytes, name) {
   const item = (k) => {
     const at = starts[k];
     if (at === declared.HOLE) return null;
-    return { text: declared.itemText(bytes, at), quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
+    const text = long.has(k) ? long.get(k).text : declared.itemText(bytes, at);
+    return { text, quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
   };
   return {
     name,
@@ -87,9 +88,15 @@ function tableOf({ globals, vars }, data, bytes, name) {
       if (found === null) return '';
       return found.quoted ? found.text : declared.cellText(found.text, decimals);
     },
-    // The number of cell k as the DATA item writes it (before rounding),
-    // NaN for a symbol or an empty cell.
-    value: (k) => declared.itemNumber(bytes, starts[k]),
+    // The text of cell k unrounded: a number's decimal text as the table
+    // writes it, for the exports that carry the number as text (CSV).
+    exact(k) {
+      const found = item(k);
+      return found === null ? '' : found.text;
+    },
+    // The number of cell k as a page that loads the script has it, NaN
+    // for a symbol or an empty cell.
+    value: (k) => (long.has(k) ? long.get(k).value : declared.itemNumber(bytes, starts[k])),
   };
 }
 

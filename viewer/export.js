@@ -4,8 +4,8 @@
 
 // In a browser these come from the scripts loaded before this one.
 const exported = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./numbers.js') }
-  : { labelOf, isNumberText };
+  ? { ...require('./layout.js'), ...require('./numbers.js'), ...require('./declarations.js'), ...require('./view.js') }
+  : { labelOf, isNumberText, footnoteText, fixedText };
 const labelAt = exported.labelOf;
 
 // The heading of the value column where no variable heads the columns.
@@ -36,8 +36,8 @@ function* linesOf(layout) {
 }
 
 // One line per cell of the layout on show: a column for each variable
-// (those with one value ticked too), then the value; the shape every tool
-// reads, whatever the number of cells.
+// (those with one value ticked too), then the value, unrounded; the shape
+// every tool reads, whatever the number of cells.
 function* cellLinesOf(layout) {
   const { rows, columns } = layout;
   const fixed = layout.fixed ?? [];
@@ -46,15 +46,49 @@ function* cellLinesOf(layout) {
   for (let r = 0; r < rows.count; r++) {
     const rowLabels = rows.variables.map((_, level) => labelAt(rows, level, r));
     for (let c = 0; c < columns.count; c++) {
-      yield [...rowLabels, ...columns.variables.map((_, level) => labelAt(columns, level, c)), ...fixedValues, layout.cell(r, c)];
+      yield [...rowLabels, ...columns.variables.map((_, level) => labelAt(columns, level, c)), ...fixedValues, layout.exact(r, c)];
     }
   }
 }
 
-// A text that a spreadsheet would take for a formula (=, +, -, @, a tab or
-// a CR first) is made inert by a leading apostrophe; numbers stay numbers.
+// A text that a spreadsheet reading it would take for a formula, made
+// inert by a leading apostrophe. A formula starts with "=", "@" (an old
+// form of it), or a tab or a CR before one; a "+" or a "-" starts one
+// where what follows reads as an expression: numbers stay numbers, and a
+// sign alone (a symbol), or a sign, a blank and words ("- of which")
+// stay as they are, so long as they hold nothing that calls a function,
+// links to another program or sheet, compares or names a cell: no "(",
+// "|", "!", "=", "@" and no cell reference such as A1.
+function isFormula(text) {
+  if (/^[=@\t\r]/.test(text)) return true;
+  if (!/^[+-]/.test(text) || exported.isNumberText(text) || text.length === 1) return false;
+  const words = /^[+-] +\p{L}/u.test(text);
+  return !words || /[(|!=@]|\b\$?[A-Za-z]{1,3}\$?\d/.test(text);
+}
+
 function inert(text) {
-  return /^[=+\-@\t\r]/.test(text) && !exported.isNumberText(text) ? `'${text}` : text;
+  return isFormula(text) ? `'${text}` : text;
+}
+
+// What goes above the layout on show and below it, as lists of texts:
+// the caption (title, the variables cut to one value, units, last update)
+// and the notes (the table's, then each variable's under its mark).
+function captionAndNotesOf(layout) {
+  const { table } = layout;
+  const caption = [table.title, exported.fixedText(layout), ...table.facts];
+  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${exported.footnoteText(v)}`)];
+  return { caption: caption.filter(Boolean), notes: notes.filter(Boolean) };
+}
+
+// The lines of the CSV file of the layout on show: its caption, an empty
+// line, the table as linesOf gives it, an empty line and the notes.
+function* layoutCsvLinesOf(layout) {
+  const { caption, notes } = captionAndNotesOf(layout);
+  for (const text of caption) yield [text];
+  yield [];
+  yield* linesOf(layout);
+  if (notes.length) yield [];
+  for (const text of notes) yield [text];
 }
 
 function csvField(text) {
@@ -154,5 +188,5 @@ function printHtmlOf(layout, widths, caption, notes) {
 }
 
 if (typeof module === 'object') {
-  module.exports = { linesOf, cellLinesOf, csvPartsOf, tabbedOf, printHtmlOf, columnsPerPage, inert };
+  module.exports = { linesOf, cellLinesOf, captionAndNotesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, printHtmlOf, columnsPerPage, inert };
 }

@@ -2,23 +2,15 @@
 // JSON form of a statistical cube that libraries in JavaScript, R and
 // Python read. One dimension per variable, its categories named by the
 // variable's CODES where the script has them, else by their positions;
-// the values as numbers, a symbol such as ".." as a null value with the
-// symbol as its status. What JSON-stat has no place for goes in
+// the values as the numbers a page has, a symbol such as ".." as a null value with the
+// symbol as its status; the table's units and decimals on a metric
+// dimension of one value. What JSON-stat has no place for goes in
 // `extension`, under the script's own names.
 'use strict';
 
 const statted = typeof module === 'object'
   ? { ...require('./view.js'), ...require('./chart.js') }
   : { codesOf, defaultView, picksOf, timeValuesOf };
-
-// A number item as a page's JavaScript reads it: signs, digit separators,
-// hexadecimal, octal and binary forms, and the old octal form "017".
-function numberOfItem(text) {
-  const negative = text.startsWith('-');
-  const body = text.replace(/^[+-]/, '').replace(/_/g, '');
-  const value = /^0[0-7]+$/.test(body) ? parseInt(body, 8) : Number(body);
-  return negative ? -value : value;
-}
 
 // LAST_UPDATE written CCYYMMDD or "CCYYMMDD HH:MM" as an ISO 8601 date and
 // time, or null for any other text.
@@ -52,16 +44,34 @@ function uniqueIds(names) {
 function dimensionOf(variable, positions) {
   const codes = categoryIdsOf(variable);
   const ids = positions.map((p) => (codes ? codes[p] : String(p)));
-  const label = {};
-  positions.forEach((p, k) => {
-    label[ids[k]] = variable.values[p];
-  });
-  const dimension = { label: variable.name, category: { index: ids, label } };
+  // Codes are the reader's texts: one named __proto__ must stay a key.
+  const label = Object.fromEntries(positions.map((p, k) => [ids[k], variable.values[p]]));
+  // Readers that make a map of the list by assignment lose a code named
+  // __proto__: for that one, the map itself, which JSON gives whole.
+  const index = ids.includes('__proto__') ? Object.fromEntries(ids.map((id, k) => [id, k])) : ids;
+  const dimension = { label: variable.name, category: { index, label } };
   const note = variable.fields.find(([key]) => key === 'NOTE');
   if (note) dimension.note = [Array.isArray(note[1]) ? note[1].join(', ') : String(note[1])];
   const rest = variable.fields.filter(([key]) => key !== 'NOTE' && !(key === 'CODES' && codes));
   if (rest.length) dimension.extension = Object.fromEntries(rest);
   return dimension;
+}
+
+// The dimension of one value that carries the table's units and decimals.
+const METRIC = { id: 'measure', label: 'Measure', category: 'value' };
+
+function metricDimensionOf(table) {
+  const unit = {};
+  if (table.units) unit.label = table.units;
+  if (table.decimals >= 0) unit.decimals = table.decimals;
+  return {
+    label: METRIC.label,
+    category: {
+      index: [METRIC.category],
+      label: { [METRIC.category]: table.units || 'Value' },
+      unit: { [METRIC.category]: unit },
+    },
+  };
 }
 
 // The variables whose values are the periods that TIMEVAL lists.
@@ -82,20 +92,30 @@ function jsonStatOf(table, view = statted.defaultView(table, 0)) {
   const chosen = order.map((v) => statted.picksOf(table, view, v));
   // Cell k of the table: the last variable changes fastest.
   const strides = variables.map((_, v) => variables.slice(v + 1).reduce((n, w) => n * w.values.length, 1));
-  const ids = uniqueIds(variables.map((v) => v.name));
+  // The table's units and decimals are for every cell: its readers look
+  // for them on a metric dimension, which the table does not name, so a
+  // dimension of one value, after the variables, carries them.
+  const metric = table.units || table.decimals >= 0 ? METRIC : null;
+  const ids = uniqueIds([...variables.map((v) => v.name), ...(metric ? [metric.id] : [])]);
   const dataset = {
     version: '2.0',
     class: 'dataset',
     label: table.title,
-    id: order.map((v) => ids[v]),
-    size: chosen.map((positions) => positions.length),
+    id: [...order.map((v) => ids[v]), ...(metric ? [ids[variables.length]] : [])],
+    size: [...chosen.map((positions) => positions.length), ...(metric ? [1] : [])],
   };
   const updated = isoDateOf(table.lastUpdate);
   if (updated) dataset.updated = updated;
   if (table.note) dataset.note = [table.note];
   dataset.dimension = Object.fromEntries(order.map((v, k) => [ids[v], dimensionOf(variables[v], chosen[k])]));
+  const role = {};
   const time = timeVariables(table).filter((v) => order.includes(v));
-  if (time.length) dataset.role = { time: time.map((v) => ids[v]) };
+  if (time.length) role.time = time.map((v) => ids[v]);
+  if (metric) {
+    dataset.dimension[ids[variables.length]] = metricDimensionOf(table);
+    role.metric = [ids[variables.length]];
+  }
+  if (Object.keys(role).length) dataset.role = role;
 
   const count = chosen.reduce((n, positions) => n * positions.length, 1);
   const value = new Array(count);
@@ -106,9 +126,10 @@ function jsonStatOf(table, view = statted.defaultView(table, 0)) {
     let cell = 0;
     for (let d = 0; d < order.length; d++) cell += chosen[d][digits[d]] * strides[order[d]];
     const item = table.item(cell);
-    const number = item && !item.quoted ? numberOfItem(item.text) : NaN;
-    value[k] = Number.isFinite(number) ? number : null;
-    if (item && !Number.isFinite(number)) status[k] = item.text;
+    const number = item && !item.quoted ? table.value(cell) : NaN;
+    // JSON has no -0.
+    value[k] = Number.isNaN(number) ? null : number + 0;
+    if (item && Number.isNaN(number)) status[k] = item.text;
     for (let d = order.length - 1; d >= 0; d--) {
       if (++digits[d] < chosen[d].length) break;
       digits[d] = 0;
@@ -117,10 +138,11 @@ function jsonStatOf(table, view = statted.defaultView(table, 0)) {
   dataset.value = value;
   if (Object.keys(status).length) dataset.status = status;
 
-  const extension = {};
-  if (table.units) extension.UNITS = table.units;
-  if (table.lastUpdate) extension.LAST_UPDATE = table.lastUpdate;
-  for (const [key, declared] of table.others) extension[key] = declared;
+  const extension = Object.fromEntries([
+    ...(table.units ? [['UNITS', table.units]] : []),
+    ...(table.lastUpdate ? [['LAST_UPDATE', table.lastUpdate]] : []),
+    ...table.others,
+  ]);
   if (Object.keys(extension).length) dataset.extension = extension;
   return dataset;
 }
@@ -141,4 +163,4 @@ function jsonStatPartsOf(dataset) {
   return parts;
 }
 
-if (typeof module === 'object') module.exports = { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf };
+if (typeof module === 'object') module.exports = { jsonStatOf, jsonStatPartsOf, isoDateOf };

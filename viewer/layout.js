@@ -24,6 +24,9 @@ function layoutOf(table, stubCount) {
     table, rows, columns, corner: Math.max(rows.variables.length, 1),
     // The text of row r's cell in column c.
     cell: (r, c) => table.cell(r * columns.count + c),
+    // Unrounded, where the table rounds (a table without exact(k) rounds
+    // nothing).
+    exact: (r, c) => (table.exact ?? table.cell)(r * columns.count + c),
   };
 }
 

@@ -11,6 +11,9 @@
 // typed arrays, however many millions of them there are.
 'use strict';
 
+// In a browser and its Workers, numbers.js is loaded before this file.
+const numbered = typeof module === 'object' ? require('./numbers.js') : { readNumberItem };
+
 // Table files, and so their scripts, are single-byte text (windows-1252).
 const SCRIPT_ENCODING = 'windows-1252';
 // windows-1252's characters for the bytes 0x80 to 0x9f; the other bytes
@@ -18,8 +21,18 @@ const SCRIPT_ENCODING = 'windows-1252';
 const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
   + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
 
+// Up to this many bytes decode faster one by one than through a call of
+// the decoder, which is what the many short items of a DATA list are; a
+// longer run, to megabytes, is decoded whole.
+const SHORT_RUN = 32;
+const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
+
 // The text of bytes[from, to) as windows-1252.
 function decodeBytes(bytes, from, to) {
+  if (to - from > SHORT_RUN) {
+    // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
+    return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+  }
   let text = '';
   for (let k = from; k < to; k++) {
     const b = bytes[k];
@@ -91,28 +104,52 @@ function itemEnd(bytes, at, to) {
   const first = bytes[at];
   let k = at + 1;
   if (first === QUOTE || first === APOSTROPHE) {
-    while (k < to && bytes[k] !== first && bytes[k] !== CR && bytes[k] !== LF) k += bytes[k] === BACKSLASH ? 2 : 1;
+    // A backslash takes the next character, a line break (CR LF) whole.
+    while (k < to && bytes[k] !== first && bytes[k] !== CR && bytes[k] !== LF) {
+      k += bytes[k] !== BACKSLASH ? 1 : bytes[k + 1] === CR && bytes[k + 2] === LF ? 3 : 2;
+    }
     return bytes[k] === first ? k + 1 : -1;
   }
   while (k < to && bytes[k] !== COMMA && !isBlank(bytes[k])) k++;
   return k;
 }
 
-// A quoted item's text: the escapes that a table may write resolved.
-function unquoted(text) {
-  const inner = text.slice(1, -1);
-  if (!inner.includes('\\')) return inner;
-  const simple = { n: '\n', t: '\t', r: '\r', b: '\b', f: '\f', v: '\v', 0: '\0' };
-  return inner.replace(/\\(x[0-9a-fA-F]{2}|u[0-9a-fA-F]{4}|.)/g, (_, e) => (e.length > 1
-    ? String.fromCharCode(parseInt(e.slice(1), 16))
-    : simple[e] ?? e));
+const SIMPLE_ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
+// An escape as a non-strict script reads it: \u{...}, \uHHHH, \xHH, the
+// legacy octal \101 (at most 377), a line continuation, any other
+// character.
+const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
+
+// A quoted item (quotes included) as JavaScript reads the string: {text},
+// or {error} for an escape that a page cannot load.
+function readQuoted(quoted) {
+  const inner = quoted.slice(1, -1);
+  if (!inner.includes('\\')) return { text: inner };
+  let error = null;
+  const text = inner.replace(STRING_ESCAPE, (_, braced, four, two, octal, continuation, other) => {
+    if (braced !== undefined) {
+      const code = parseInt(braced, 16);
+      if (code <= 0x10ffff) return String.fromCodePoint(code);
+      error = `an escape \\u{${braced}} beyond the last character`;
+      return '';
+    }
+    if (four !== undefined || two !== undefined) return String.fromCharCode(parseInt(four ?? two, 16));
+    if (octal !== undefined) return String.fromCharCode(parseInt(octal, 8));
+    if (continuation !== undefined) return '';
+    if (other === 'u' || other === 'x') error ??= `an escape \\${other} without its hexadecimal digits`;
+    return SIMPLE_ESCAPES[other] ?? other;
+  });
+  return error ? { error } : { text };
 }
 
-const NUMBER_LITERAL = /^[+-]?(?:(?:\d[\d_]*)?\.?\d[\d_]*(?:[eE][+-]?\d+)?|\d+\.|0[xX][\da-fA-F]+|0[oO][0-7]+|0[bB][01]+)$/;
+// Items longer than this many bytes are kept decoded as they are read,
+// so that a cell of megabytes is not decoded again each time it is drawn.
+const LONG_ITEM = 1 << 16;
 
 // The DATA list of the script `bytes`, split as splitScript says: the
-// offset of each item (HOLE for a hole), in a Uint32Array, and the count.
-// `firstLine` is the script's line number of the list's first line. Throws
+// offset of each item (HOLE for a hole), in a Uint32Array, the count, and
+// `long`, the items longer than LONG_ITEM by their index, each with its
+// text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
 // a scriptError for an item that is no number and no quoted text, or for
 // items that a page would not read as a list.
 function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
@@ -120,6 +157,7 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let count = 0;
   let line = firstLine;
   let wantItem = true;
+  const long = new Map();
   const add = (start) => {
     if (count === starts.length) {
       const grown = new Uint32Array(starts.length * 2);
@@ -147,34 +185,40 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
+      const text = decodeBytes(bytes, k, end);
       const quoted = b === QUOTE || b === APOSTROPHE;
-      if (!quoted && !NUMBER_LITERAL.test(decodeBytes(bytes, k, end))) {
-        throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is neither a number nor a quoted text`, line, false);
+      const read = quoted ? readQuoted(text) : numbered.readNumberItem(text);
+      if (read.error) {
+        throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is ${read.error}`, line, quoted || read.syntax);
       }
+      // A line continuation in a text.
+      if (quoted) line += lineCount(bytes, k, end);
+      if (end - k > LONG_ITEM) long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
       add(k);
       wantItem = false;
       k = end;
     }
   }
-  return { starts: starts.subarray(0, count), count };
+  return { starts: starts.subarray(0, count), count, long };
 }
 
-// The text of the item that starts at `at` (HOLE: none), quotes removed.
+// The text of the item that starts at `at` (HOLE: none): a quoted text
+// as JavaScript reads it, a number as its decimal text (readNumberItem's),
+// the table's own digits where it writes a decimal. Only for items that
+// readDataList took.
 function itemText(bytes, at) {
   if (at === HOLE) return '';
   const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
   const first = text.charCodeAt(0);
-  return first === QUOTE || first === APOSTROPHE ? unquoted(text) : text;
+  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : numbered.readNumberItem(text).decimal;
 }
 
-// The number that the item at `at` writes, NaN for a hole or a quoted
-// text (a symbol such as ".."): read straight from the bytes, for sorting
-// and charting many cells.
+// The number that a page gets for the item at `at`, NaN for a hole or a
+// quoted text (a symbol such as ".."): for sorting, charting and the
+// exports.
 function itemNumber(bytes, at) {
   if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
-  let text = '';
-  for (let k = at; k < bytes.length && bytes[k] !== COMMA && !isBlank(bytes[k]); k++) text += String.fromCharCode(bytes[k]);
-  return Number(text);
+  return numbered.readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
 }
 
 // Everything the page needs of the script `bytes` before its declarations
@@ -188,8 +232,8 @@ function prepareScript(bytes) {
     throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
   }
   const headerLines = lineCount(bytes, 0, split.headerEnd);
-  const header = new TextDecoder(SCRIPT_ENCODING).decode(bytes.subarray(0, split.headerEnd));
-  const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, dataError: null };
+  const header = decodeBytes(bytes, 0, split.headerEnd);
+  const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
   try {
     // NVAR's line, then DATA=[, then the list.
     Object.assign(prepared, readDataList(bytes, split, headerLines + 3));
@@ -200,5 +244,5 @@ function prepareScript(bytes) {
 }
 
 if (typeof module === 'object') {
-  module.exports = { SCRIPT_ENCODING, HOLE, decodeBytes, splitScript, readDataList, itemText, itemNumber, prepareScript };
+  module.exports = { SCRIPT_ENCODING, HOLE, decodeBytes, splitScript, readDataList, readQuoted, itemText, itemNumber, prepareScript };
 }

@@ -94,7 +94,8 @@ function sortedOrder(layout, column, descending) {
 // The layout of `table` in `view`, the shape layout.js's layoutOf gives,
 // plus `fixed` (the variables with one value ticked, which the caption
 // names: [{name, value}]), cell(r, c), the text of shown row r and column
-// c, and value(r, c), its number (NaN for a symbol).
+// c, exact(r, c), the same unrounded, and value(r, c), its number (NaN for
+// a symbol).
 function arrange(table, view) {
   const weights = table.variables.map((_, i) => viewed.countOf(table.variables.slice(i + 1)));
   const rows = sideOf(table, view, view.rows, weights);
@@ -114,6 +115,9 @@ function arrange(table, view) {
     },
     cell(r, c) {
       return table.cell(this.index(r, c));
+    },
+    exact(r, c) {
+      return (table.exact ?? table.cell)(this.index(r, c));
     },
     value(r, c) {
       const k = this.index(r, c);

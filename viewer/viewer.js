@@ -380,7 +380,7 @@ function viewLinesOf(layout) {
 
 page.csv.addEventListener('click', () => {
   if (!shown) return;
-  download(csvPartsOf(viewLinesOf(shown.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
+  download(csvPartsOf(layoutCsvLinesOf(shown.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
   page.status.textContent = 'The table was saved as CSV, in the view on show.';
 });
 

@@ -8,20 +8,20 @@
 'use strict';
 
 const sheeted = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./numbers.js'), ...require('./declarations.js'), ...require('./view.js'), ...require('./export.js') }
-  : { labelOf, isNumberText, footnoteText, fixedText, cellLinesOf };
+  ? { ...require('./layout.js'), ...require('./export.js') }
+  : { labelOf, cellLinesOf, captionAndNotesOf };
 
 // What a sheet can hold.
 const MAX_ROWS = 1048576;
 const MAX_COLUMNS = 16384;
 
-// A text for XML: markup escaped; characters that XML cannot carry (and
-// "_x" that would read like their escape) written as the format's
-// _xHHHH_ escapes.
+// A text for XML: markup escaped; characters that XML cannot carry, a CR
+// (which XML reads as a line feed) and "_x" that would read like their
+// escape written as the format's _xHHHH_ escapes.
 function xmlText(text) {
   return text
     .replace(/_x(?=[0-9A-Fa-f]{4}_)/g, '_x005F_x')
-    .replace(/[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]/g, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}_`)
+    .replace(/[\x00-\x08\x0b-\x1f\ufffe\uffff]/g, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}_`)
     .replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 }
 
@@ -37,20 +37,28 @@ function columnName(index) {
 const STYLE_HEADING = 1;
 const STYLE_NUMBER = 2;
 
-// A sheet being written: rows of cells, and the merged ranges.
+// A sheet being written: rows of cells, the merged ranges, the columns'
+// widths, and the rows and columns of headings that stay in sight.
 class SheetWriter {
   constructor() {
     this.rows = [];
     this.merges = [];
+    this.widths = [];
+    this.frozen = { rows: 0, columns: 0 };
   }
 
-  // Cells at row `row` (from 0), starting at column `first`: texts, or
-  // {number} for a number, or {text, style}.
+  // Columns [first, last] (from 0) `characters` wide.
+  width(first, last, characters) {
+    this.widths.push(`<col min="${first + 1}" max="${last + 1}" width="${characters + 2}" customWidth="1"/>`);
+  }
+
+  // Cells at row `row` (from 0), starting at column `first`: texts,
+  // numbers, or {text, style}.
   put(row, first, cells) {
     const parts = cells.map((cell, k) => {
       const ref = `${columnName(first + k)}${row + 1}`;
       if (cell === null || cell === '') return '';
-      if (typeof cell === 'object' && 'number' in cell) return `<c r="${ref}" s="${STYLE_NUMBER}"><v>${cell.number}</v></c>`;
+      if (typeof cell === 'number') return `<c r="${ref}" s="${STYLE_NUMBER}"><v>${cell}</v></c>`;
       const { text, style } = typeof cell === 'object' ? cell : { text: cell, style: 0 };
       return `<c r="${ref}" t="inlineStr"${style ? ` s="${style}"` : ''}><is><t xml:space="preserve">${xmlText(text)}</t></is></c>`;
     });
@@ -67,7 +75,15 @@ class SheetWriter {
     const merges = this.merges.length
       ? `<mergeCells count="${this.merges.length}">${this.merges.map((ref) => `<mergeCell ref="${ref}"/>`).join('')}</mergeCells>`
       : '';
-    return `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="${MAIN_NS}"><sheetData>${this.rows.join('')}</sheetData>${merges}</worksheet>`;
+    const { rows, columns } = this.frozen;
+    const pane = rows || columns
+      ? `<pane${columns ? ` xSplit="${columns}"` : ''}${rows ? ` ySplit="${rows}"` : ''} topLeftCell="${columnName(columns)}${rows + 1}"`
+        + ` activePane="${rows && columns ? 'bottomRight' : rows ? 'bottomLeft' : 'topRight'}" state="frozen"/>`
+      : '';
+    const cols = this.widths.length ? `<cols>${this.widths.join('')}</cols>` : '';
+    return `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="${MAIN_NS}">`
+      + `<sheetViews><sheetView workbookViewId="0">${pane}</sheetView></sheetViews>${cols}`
+      + `<sheetData>${this.rows.join('')}</sheetData>${merges}</worksheet>`;
   }
 }
 
@@ -82,10 +98,21 @@ function putCaption(sheet, caption) {
   return caption.length + 1;
 }
 
-// A cell's text as the sheet holds it: a number as a number.
-function valueCell(text) {
-  return sheeted.isNumberText(text) ? { number: text } : text;
+// A cell as the sheet holds it: a number as the number a page has, its
+// exact value (the style shows the table's decimals); a symbol as text.
+function valueCell(number, text) {
+  return Number.isNaN(number) ? text : number;
 }
+
+// The widest of `texts`, in characters, between `least` and `most`.
+function widthOf(texts, least, most) {
+  let n = least;
+  for (const text of texts) n = Math.max(n, text.length);
+  return Math.min(n, most);
+}
+
+// As many cells as a column's width is measured on.
+const SHEET_WIDTH_SAMPLE = 2000;
 
 function tooBig(what) {
   return new Error(`The table is too big for a spreadsheet: ${what}.`);
@@ -114,15 +141,26 @@ function layoutSheet(layout, caption) {
     sheet.put(row++, 0, columns.variables.length ? names : [...names, { text: 'Value', style: STYLE_HEADING }]);
   }
   // The rows, each row variable's value merged over the rows it heads.
+  const firstDataRow = row;
   for (let r = 0; r < rows.count; r++) {
     const line = rows.variables.length ? rows.variables.map((_, level) => {
       if (r % rows.spans[level] !== 0) return null;
       sheet.merge(row, level, Math.min(rows.spans[level], rows.count - r), 1);
       return { text: sheeted.labelOf(rows, level, r), style: STYLE_HEADING };
     }) : [null];
-    for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.cell(r, c)));
+    for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.value(r, c), layout.cell(r, c)));
     sheet.put(row++, 0, line);
   }
+  // The headings stay in sight; each row variable's column as wide as its
+  // values, the data columns as their headings and the first cells.
+  sheet.frozen = { rows: firstDataRow, columns: rows.variables.length };
+  rows.variables.forEach((v, k) => sheet.width(k, k, widthOf([v.name, ...v.values], 6, 40)));
+  const sample = [];
+  for (let k = 0; k < Math.min(SHEET_WIDTH_SAMPLE, rows.count * columns.count); k++) {
+    sample.push(layout.cell(Math.floor(k / columns.count), k % columns.count));
+  }
+  const headings = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
+  sheet.width(corner, corner + columns.count - 1, widthOf([...headings, ...sample], 8, 24));
   return sheet.xml();
 }
 
@@ -134,18 +172,29 @@ function cellsSheet(layout, caption) {
   const sheet = new SheetWriter();
   let row = putCaption(sheet, caption);
   const lines = sheeted.cellLinesOf(layout);
-  sheet.put(row++, 0, lines.next().value.map((text) => ({ text, style: STYLE_HEADING })));
-  for (const line of lines) sheet.put(row++, 0, [...line.slice(0, -1), valueCell(line[line.length - 1])]);
+  const names = lines.next().value;
+  sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
+  sheet.frozen = { rows: row, columns: 0 };
+  // The lines run row by row of the layout, column by column in a row.
+  const { columns } = layout;
+  let k = 0;
+  for (const line of lines) {
+    const r = Math.floor(k / columns.count);
+    const c = k++ % columns.count;
+    sheet.put(row++, 0, [...line.slice(0, -1), valueCell(layout.value(r, c), line[line.length - 1])]);
+  }
+  const variables = [...layout.rows.variables, ...columns.variables];
+  variables.forEach((v, at) => sheet.width(at, at, widthOf([v.name, ...v.values], 6, 40)));
+  layout.fixed.forEach((f, j) => sheet.width(variables.length + j, variables.length + j, widthOf([f.name, f.value], 6, 40)));
+  sheet.width(names.length - 1, names.length - 1, 12);
   return sheet.xml();
 }
 
 // The lines on top of each sheet: title, the variables cut to one value,
 // units, last update, the table's note and each variable's.
 function sheetCaptionOf(layout) {
-  const { table } = layout;
-  return [table.title, sheeted.fixedText(layout), ...table.facts, table.note,
-    ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${sheeted.footnoteText(v)}`)]
-    .filter((text) => text !== '');
+  const { caption, notes } = sheeted.captionAndNotesOf(layout);
+  return [...caption, ...notes];
 }
 
 function stylesXml(decimals) {
@@ -159,6 +208,8 @@ function stylesXml(decimals) {
     + '<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
     + '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"><alignment vertical="top"/></xf>'
     + '<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
+    // The default style that every cell style is based on.
+    + '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
     + '</styleSheet>';
 }
 
@@ -179,7 +230,7 @@ function workbookParts(layout) {
       + '</Types>'],
     ['_rels/.rels', `${xml}<Relationships xmlns="${PACKAGE_REL_NS}">`
       + `<Relationship Id="rId1" Type="${REL_NS}/officeDocument" Target="xl/workbook.xml"/></Relationships>`],
-    ['xl/workbook.xml', `${xml}<workbook xmlns="${MAIN_NS}" xmlns:r="${REL_NS}"><sheets>`
+    ['xl/workbook.xml', `${xml}<workbook xmlns="${MAIN_NS}" xmlns:r="${REL_NS}"><bookViews><workbookView/></bookViews><sheets>`
       + sheets.map(([name], k) => `<sheet name="${name}" sheetId="${k + 1}" r:id="rId${k + 1}"/>`).join('')
       + '</sheets></workbook>'],
     ['xl/_rels/workbook.xml.rels', `${xml}<Relationships xmlns="${PACKAGE_REL_NS}">`

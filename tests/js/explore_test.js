@@ -252,7 +252,8 @@ test('the exports and the print follow the view: its values, layout, sort and ca
   assert.equal(shown.fixed, 'sex: men');
   const rowsOf = (separator) => shown.body.map((line) => line.split('|').join(separator));
   const cases = [
-    ['csv', 'grid.qb.csv', ['sex,men', 'year,2010,2011,2012', 'region,,,', ...rowsOf(',')].join('\r\n')],
+    ['csv', 'grid.qb.csv', ['"People by region, sex and year"', 'sex: men', 'Units: persons', '', 'year,2010,2011,2012', 'region,,,',
+      ...rowsOf(','), '', '"[1] region: CODES: A, B, C, D"'].join('\r\n')],
     ['cells-csv', 'grid.qb.cells.csv', ['region,year,sex,Value', ...shown.body.flatMap((line) => {
       const [region, ...numbers] = line.split('|');
       return numbers.map((n, k) => `${region},${YEARS[k]},men,${n}`);
@@ -267,7 +268,7 @@ test('the exports and the print follow the view: its values, layout, sort and ca
   // ticked; XLSX: the view as shown under its caption.
   const dataset = JSON.parse(textOfBytes(await downloadOf(page, 'jsonstat')));
   assert.deepEqual([dataset.id, dataset.size, dataset.dimension.region.category.index],
-    [['region', 'year', 'sex'], [3, 3, 1], ['A', 'C', 'D']]);
+    [['region', 'year', 'sex', 'measure'], [3, 3, 1, 1], ['A', 'C', 'D']]);
   assert.deepEqual(dataset.value, [0, 2, 3].flatMap((r) => [0, 1, 2].map((y) => Number(cellText(r * 12 + y)))));
   const xlsx = await downloadOf(page, 'xlsx');
   assert.equal(xlsx.name, 'grid.qb.xlsx');

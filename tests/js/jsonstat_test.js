@@ -13,7 +13,8 @@ const { library } = require('./installed.js');
 const { convertTables, exampleTables } = require('./convert.js');
 const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript, runScript } = require('./node_table.js');
-const { jsonStatOf, jsonStatPartsOf, numberOfItem, isoDateOf } = require('../../viewer/jsonstat.js');
+const { jsonStatOf, jsonStatPartsOf, isoDateOf } = require('../../viewer/jsonstat.js');
+const { readNumberItem } = require('../../viewer/numbers.js');
 const { viewOfQuery } = require('../../viewer/view.js');
 
 const JSONstat = library('jsonstat-toolkit');
@@ -45,8 +46,20 @@ for (const file of tables) {
     assert.equal(dataset.class, 'dataset');
     assert.equal(dataset.label, page.TITLE ?? script);
     const vars = Array.from({ length: page.NVAR }, (_, v) => page.VAR[v]);
-    assert.deepEqual(dataset.id, vars.map((v) => v.NAME));
-    assert.deepEqual(dataset.size, vars.map((v) => v.VALUES.length));
+    // The units and decimals on a metric dimension of one value, after the
+    // variables, where the table has either.
+    const decimals = /^\d{1,2}$/.test(String(page.DECIMALS)) ? Number(page.DECIMALS) : undefined;
+    const metric = page.UNITS || decimals !== undefined;
+    assert.deepEqual(dataset.id, [...vars.map((v) => v.NAME), ...(metric ? ['measure'] : [])]);
+    assert.deepEqual(dataset.size, [...vars.map((v) => v.VALUES.length), ...(metric ? [1] : [])]);
+    if (metric) {
+      const [measure] = dataset.Dimension({ role: 'metric' });
+      assert.equal(measure.length, 1);
+      assert.equal(measure.Category(0).label, page.UNITS || 'Value');
+      assert.deepEqual(measure.Category(0).unit, { ...(page.UNITS ? { label: page.UNITS } : {}), ...(decimals !== undefined ? { decimals } : {}) });
+    } else {
+      assert.equal(dataset.role?.metric ?? null, null);
+    }
     vars.forEach((v, d) => {
       const dimension = dataset.Dimension(d);
       assert.equal(dimension.label, v.NAME);
@@ -72,6 +85,17 @@ for (const file of tables) {
   });
 }
 
+test('codes that name what every object has (__proto__, constructor) are categories like any other', () => {
+  const table = tableOfScript(path.join(folder, 'symbols.qb.js'));
+  const codes = ['__proto__', 'constructor', 'toString'];
+  const region = { ...table.variables[0], fields: [['CODES', codes]] };
+  const dataset = JSONstat(exported({ ...table, variables: [region, table.variables[1]] })).Dataset(0);
+  const dimension = dataset.Dimension('region');
+  assert.deepEqual(dimension.id, codes);
+  assert.deepEqual(codes.map((code) => dimension.Category(code).label), ['North', 'South', 'East']);
+  assert.deepEqual(dataset.Data({ region: '__proto__', sex: '1' }), { value: 1.234, status: null });
+});
+
 test('a view exports its variables in its order, with the values ticked; the sort leaves the dataset as it is', () => {
   const table = tableOfScript(path.join(folder, 'symbols.qb.js'));
   // symbols.qb: region N, S, E by sex men, women.
@@ -86,7 +110,7 @@ test('a view exports its variables in its order, with the values ticked; the sor
   for (const [query, id, categories, cells] of cases) {
     const { view } = viewOfQuery(table, query, 1);
     const dataset = JSONstat(exported(table, view)).Dataset(0);
-    assert.deepEqual(dataset.id, id, query);
+    assert.deepEqual(dataset.id, [...id, 'measure'], query);
     assert.deepEqual(Object.fromEntries(id.map((name) => [name, dataset.Dimension(name).id])), categories, query);
     assert.deepEqual(Array.from({ length: dataset.n }, (_, k) => dataset.Data(k)).map(({ value, status }) => value ?? status), cells, query);
     assert.deepEqual(dataset.Dimension('sex').note, ['Sex as registered.']);
@@ -97,7 +121,7 @@ test('a view exports its variables in its order, with the values ticked; the sor
 test('number items as JavaScript reads them; LAST_UPDATE as an ISO date where it is one', () => {
   const cases = [['1', 1], ['-2.5', -2.5], ['+4', 4], ['.5', 0.5], ['1.0E3', 1000], ['017', 15], ['08', 8], ['019', 19],
     ['0x1F', 31], ['1_000', 1000], ['-0o7', -7]];
-  for (const [text, number] of cases) assert.equal(numberOfItem(text), number, text);
+  for (const [text, number] of cases) assert.equal(readNumberItem(text).value, number, text);
   assert.deepEqual(['20261201 09:00', '20260315', '2026', 'December 2026'].map(isoDateOf),
     ['2026-12-01T09:00:00', '2026-03-15', null, null]);
 });

@@ -6,9 +6,9 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 
 const { roundDecimalText, cellText, isNumberText } = require('../../viewer/numbers.js');
-const { prepareScript, itemText, splitScript, HOLE } = require('../../viewer/script-data.js');
+const { prepareScript, itemText, splitScript, decodeBytes, HOLE } = require('../../viewer/script-data.js');
 const { layoutOf } = require('../../viewer/layout.js');
-const { linesOf, cellLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
+const { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
 const { tableOf, stubCountOfTableFile, footnoteText } = require('../../viewer/declarations.js');
 
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
@@ -47,6 +47,27 @@ test('the DATA list is read as text: every item, holes, quoted symbols, each lin
   // Bytes of 128 and more are windows-1252 text.
   const latin = script(['"N\xf8rvik","\x80"']);
   assert.deepEqual(Array.from(prepareScript(latin).starts, (at) => itemText(latin, at)), ['Nørvik', '€']);
+  assert.equal(prepareScript(script(['1'], ['TITLE="Fares in \x80 and \x93quoted\x94 notes";'])).header,
+    'TITLE="Fares in € and “quoted” notes";\r\n');
+});
+
+test('a long item is decoded once, as it is read, and a run of bytes whole', () => {
+  const long = `${'Nørvik \x80 '.repeat(20000)}\\u{41}`;
+  const bytes = script([`1,"${long}",".."`]);
+  const prepared = prepareScript(bytes);
+  assert.deepEqual([...prepared.long.keys()], [1]);
+  const expected = `${'Nørvik € '.repeat(20000)}A`;
+  assert.ok(prepared.long.get(1).text === expected, 'the long text as read');
+  // The cells give what was read, not the bytes read again.
+  bytes.fill(0x20, prepared.starts[1] + 1, prepared.starts[2] - 2);
+  const table = tableOf({ globals: {}, vars: [{ NAME: 'a', VALUES: ['x', 'y', 'z'] }] }, prepared, bytes, 'long.qb.js');
+  assert.ok(table.cell(1) === expected, 'the long cell as read');
+  assert.deepEqual([table.cell(0), table.cell(2)], ['1', '..']);
+  assert.ok(Number.isNaN(table.value(1)));
+  const run = bytesOf('\x80\x81\x9f\xa0\xff'.repeat(100));
+  // A long run decoded whole reads as short runs do, byte by byte.
+  assert.equal(decodeBytes(run, 0, 5), '€\x81Ÿ\xa0ÿ');
+  assert.equal(decodeBytes(run, 0, run.length), '€\x81Ÿ\xa0ÿ'.repeat(100));
 });
 
 test('the closing part is the last NVAR and DATA lines; a script that has none is no table\'s', () => {
@@ -69,7 +90,17 @@ test('DATA that a page could not read, or that holds no number, is reported with
     [['1\t2'], /line 4 of the script holds two items without a comma/, 4, true],
     [['1,"open'], /the text "open on line 4 of the script has no closing quote/, 4, true],
     [['1', ',foo'], /the item foo on line 5 of the script's DATA is neither a number nor a quoted text/, 5, false],
-    [['-,5'], /the item - on line 4/, 4, false],
+    // A lone sign stops a page ([-,5]); so do the literals JavaScript refuses.
+    [['-,5'], /the item - on line 4 of the script's DATA is a sign without a number/, 4, true],
+    [['1_'], /the item 1_ on line 4 .* is a number with a digit separator out of place/, 4, true],
+    [['2,017.5'], /the item 017\.5 on line 4 .* is a number run together with more characters/, 4, true],
+    [['--5'], /the item --5 .* \+\+ and -- are increments/, 4, true],
+    [['"\\x4"'], /the item "\\x4" .* is an escape \\x without its hexadecimal digits/, 4, true],
+    [['"\\u{110000}"'], /is an escape \\u\{110000\} beyond the last character/, 4, true],
+    // A page loads these, but gets no number the exports could carry.
+    [['1,', '1e400'], /the item 1e400 on line 5 .* beyond the range of numbers \(a page that loads the script gets Infinity\)/, 5, false],
+    [['1n'], /the item 1n .* is a BigInt, not a number/, 4, false],
+    [['1-2'], /the item 1-2 .* is an expression, not a number/, 4, false],
   ];
   for (const [lines, message, line, syntax] of cases) {
     const { dataError } = prepareScript(script(lines));
@@ -106,20 +137,36 @@ test('a table: its caption, notes, details and cells as the script declares them
   assert.throws(() => tableFrom([['region', []]], ['1']), /Variable 1 of 1 \(region\) has no list of values/);
 });
 
-test('CSV: a byte-order mark, every column headed, formulas made inert, numbers left as numbers', () => {
+test('CSV: a byte-order mark, every column headed, formulas made inert, numbers and a lone sign left as they are', () => {
   const table = tableFrom([['region', ['=North', '@South']], ['sex', ['men', '+women']]], ['-1,2', ',"=1+2","-"']);
   const csv = (lines) => csvPartsOf(lines).join('');
   assert.equal(csv(linesOf(layoutOf(table, 1))),
-    '\ufeffsex,men,\'+women\r\nregion,,\r\n\'=North,-1,2\r\n\'@South,\'=1+2,\'-\r\n');
+    '\ufeffsex,men,\'+women\r\nregion,,\r\n\'=North,-1,2\r\n\'@South,\'=1+2,-\r\n');
   // All variables as rows: the value column is headed too.
   assert.equal(csv(linesOf(layoutOf(table, 2))),
-    '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,\'-\r\n');
+    '\ufeffregion,sex,Value\r\n\'=North,men,-1\r\n\'=North,\'+women,2\r\n\'@South,men,\'=1+2\r\n\'@South,\'+women,-\r\n');
   // One row per cell, whatever the layout on show.
   assert.deepEqual([...cellLinesOf(layoutOf(table, 1))].map((line) => line.join('|')),
     ['region|sex|Value', '=North|men|-1', '=North|+women|2', '@South|men|=1+2', '@South|+women|-']);
-  assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t\'-');
-  assert.deepEqual(['\tx', '\rx', 'a,b', '"q"', '-5', '+5', '=5'].map(inert), ['\'\tx', '\'\rx', 'a,b', '"q"', '-5', '+5', '\'=5']);
+  assert.equal(tabbedOf(linesOf(layoutOf(table, 1))), 'sex\tmen\t\'+women\nregion\t\t\n\'=North\t-1\t2\n\'@South\t\'=1+2\t-');
+  // What a spreadsheet would run, and what it would not.
+  const formulas = ['=5', '=HYPERLINK("x")', '@SUM(A1)', '\tx', '\rx', '+women', '-x', '--', '+-', '-1+2', '- 1', '- A1',
+    '- x (see)', '- cmd|\' /C calc\'!A0', '- a=b', '-2+3+cmd|\' /C calc\'!A0'];
+  const texts = ['-', '+', '- of which', '+ other roads', '- Nørvik and Ålesund', 'a,b', '"q"', '-5', '+5', '-1.5e3', 'a-b', ' =x', ''];
+  assert.deepEqual(formulas.map(inert), formulas.map((text) => `'${text}`));
+  assert.deepEqual(texts.map(inert), texts);
   assert.equal(csv([['a,b', 'say "hi"', 'two\nlines']]), '\ufeff"a,b","say ""hi""","two\nlines"\r\n'.replace('two\nlines"', 'two\nlines"'));
+});
+
+test('CSV of the layout: title, the variables cut to one value, units and last update on top, the notes below', () => {
+  const table = tableFrom([['region', ['North', 'South'], { NOTE: 'As of 2001.' }], ['sex', ['men', 'women']]],
+    ['0.25,1.10', ',-0.04,".."'], { TITLE: 'Road', UNITS: 'km', LAST_UPDATE: '2001', NOTE: 'All roads.', DECIMALS: '1' });
+  const layout = { ...layoutOf(table, 1), fixed: [{ name: 'year', value: '2001' }] };
+  const csv = csvPartsOf(layoutCsvLinesOf(layout)).join('');
+  assert.equal(csv, '\ufeffRoad\r\nyear: 2001\r\nUnits: km\r\nLast update: 2001\r\n\r\n'
+    + 'sex,men,women\r\nregion,,\r\nNorth,0.3,1.1\r\nSouth,0.0,..\r\n\r\nAll roads.\r\n[1] region: As of 2001.\r\n');
+  // One row per cell carries the numbers unrounded, as the table writes them.
+  assert.deepEqual([...cellLinesOf(layout)].slice(1).map((line) => line[line.length - 1]), ['0.25', '1.10', '-0.04', '..']);
 });
 
 test('print: caption, units, the table in blocks of columns that fit the page, each with its row headings, then notes', () => {

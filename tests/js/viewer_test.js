@@ -367,15 +367,19 @@ test('the other declarations are in the details; status messages are the only li
     .map((e) => `${e.id}:${e.querySelector('table') !== null}`)), ['status:false', 'message:false']);
 });
 
-test('CSV and the clipboard: a byte-order mark, every column headed, one row per cell, formulas inert', async (t) => {
+test('CSV and the clipboard: a byte-order mark, caption and notes, every column headed, one row per cell, formulas inert', async (t) => {
   const page = await newPage(t);
+  const road = ['road.qb.js\r\nLast update: 2001\r\n\r\n',
+    '\r\nfirst part second part\r\n"[1] region: CODES: 01, 02"\r\n[2] sex: ELIMINATION: YES\r\n'];
   const cases = [
-    ['road.qb.js', 1, 'csv', 'road.qb.csv', 'sex,men,women\r\nregion,,\r\nNorth,10,20\r\nSouth,30,40\r\n'],
-    ['road.qb.js', 2, 'csv', 'road.qb.csv', 'region,sex,Value\r\nNorth,men,10\r\nNorth,women,20\r\nSouth,men,30\r\nSouth,women,40\r\n'],
+    ['road.qb.js', 1, 'csv', 'road.qb.csv', road.join('sex,men,women\r\nregion,,\r\nNorth,10,20\r\nSouth,30,40\r\n')],
+    ['road.qb.js', 2, 'csv', 'road.qb.csv', road.join('region,sex,Value\r\nNorth,men,10\r\nNorth,women,20\r\nSouth,men,30\r\nSouth,women,40\r\n')],
     ['road.qb.js', 0, 'cells-csv', 'road.qb.cells.csv', 'region,sex,Value\r\nNorth,men,10\r\nNorth,women,20\r\nSouth,men,30\r\nSouth,women,40\r\n'],
-    ['ferry.qb.js', 1, 'csv', 'ferry.qb.csv', 'year,2024,2024,2025,2025\r\ndirection,arriving,leaving,arriving,leaving\r\n'
-      + 'port,,,,\r\nNørvik,1200,1185,1310,1302\r\nÅby strand,845,860,910,902\r\nSainte-Cécile,97,..,\'-,\'-\r\n'],
-    ['formula.qb.js', 1, 'csv', 'formula.qb.csv', 'k,x,y\r\nitem,,\r\n\'=1+2,-1,\'=2+3\r\n\'@A1,+4,5\r\n'],
+    ['ferry.qb.js', 1, 'csv', 'ferry.qb.csv', '"Ferry passengers by port, year and direction"\r\nUnits: persons\r\nLast update: 20260115\r\n\r\n'
+      + 'year,2024,2024,2025,2025\r\ndirection,arriving,leaving,arriving,leaving\r\n'
+      + 'port,,,,\r\nNørvik,1200,1185,1310,1302\r\nÅby strand,845,860,910,902\r\nSainte-Cécile,97,..,-,-\r\n\r\n'
+      + '"The harbour of Sainte-Cécile was closed in 2025. Symbol - means nil, .. not available."\r\n"[1] port: CODES: NV, AS, SC"\r\n'],
+    ['formula.qb.js', 1, 'csv', 'formula.qb.csv', 'formula.qb.js\r\n\r\nk,x,y\r\nitem,,\r\n\'=1+2,-1,\'=2+3\r\n\'@A1,+4,5\r\n'],
   ];
   for (const [script, stub, button, name, text] of cases) {
     await open(page, `?table=../tables/${script}&stub=${stub}`);
@@ -393,7 +397,7 @@ test('JSON-stat and XLSX: the downloads that the Node.js tests read back', async
   const jsonStat = await downloadOf(page, 'jsonstat');
   assert.equal(jsonStat.name, 'road.qb.json');
   const dataset = JSON.parse(Buffer.from(jsonStat.bytes).toString('utf8'));
-  assert.deepEqual([dataset.class, dataset.id, dataset.size, dataset.value], ['dataset', ['region', 'sex'], [2, 2], [10, 20, 30, 40]]);
+  assert.deepEqual([dataset.class, dataset.id, dataset.size, dataset.value], ['dataset', ['region', 'sex', 'measure'], [2, 2, 1], [10, 20, 30, 40]]);
   const xlsx = await downloadOf(page, 'xlsx');
   assert.equal(xlsx.name, 'road.qb.xlsx');
   // A ZIP archive, its first part the content types.

@@ -1,7 +1,8 @@
 // The XLSX export of every example and of tables made here, in each
 // layout, read back by a spreadsheet reader (Debian's python3-openpyxl)
-// and checked cell by cell: the caption on top, the layout on show with
-// its headings merged, numbers as numbers, symbols as text, and the sheet
+// (which must read it without a warning) and checked cell by cell: the
+// caption on top, the layout on show with its headings merged and kept in
+// sight, numbers as the numbers a page has, symbols as text, and the sheet
 // of one row per cell.
 // Usage: node xlsx_test.js <built quorjet> <python3 with openpyxl>
 'use strict';
@@ -18,7 +19,6 @@ const { shapedTables, writeTables } = require('./shaped_tables.js');
 const { tableOfScript } = require('./node_table.js');
 const { arrange, defaultView, viewOfQuery } = require('../../viewer/view.js');
 const { linesOf, cellLinesOf } = require('../../viewer/export.js');
-const { isNumberText } = require('../../viewer/numbers.js');
 const { footnoteText } = require('../../viewer/declarations.js');
 const { xlsxPartsOf, columnName, xmlText, crc32 } = require('../../viewer/xlsx.js');
 
@@ -65,13 +65,17 @@ function gridOf({ cells, merges }) {
 }
 
 // What the sheet holds for the lines `lines` under `caption`: the values
-// (where `isValue(line, column)`) that are numbers as numbers, texts as
-// the format escapes them, empty cells left out at the end of a line.
-function expectedGrid(caption, lines, isValue) {
+// (where `valueAt(line, column)` gives one) that are numbers as the number
+// a page has (a sheet has no -0), texts as the format escapes them, empty
+// cells left out at the end of a line.
+function expectedGrid(caption, lines, valueAt) {
   const text = (t) => xmlText(t).replace(/&lt;|&gt;|&quot;|&amp;/g,
     (e) => ({ '&lt;': '<', '&gt;': '>', '&quot;': '"', '&amp;': '&' })[e]);
   const trimmed = (line, k) => {
-    const cells = line.map((t, c) => (isValue(k, c) && isNumberText(t) ? Number(t) : text(t)));
+    const cells = line.map((t, c) => {
+      const value = valueAt(k, c);
+      return value === undefined || Number.isNaN(value) ? text(t) : value + 0;
+    });
     while (cells.length && cells[cells.length - 1] === '') cells.pop();
     return cells;
   };
@@ -92,16 +96,24 @@ function checkSheets(layouts, caption, what) {
     const { rows, columns, corner } = layout;
     const headingLines = columns.variables.length + (rows.variables.length ? 1 : 0);
     const valueColumn = rows.variables.length + columns.variables.length + layout.fixed.length;
-    assert.deepEqual(gridOf(sheets.Table), expectedGrid(caption[k], linesOf(layout), (line, c) => line >= headingLines && c >= corner),
-      `${what(k)}: as shown`);
-    assert.deepEqual(gridOf(sheets.Cells), expectedGrid(caption[k], cellLinesOf(layout), (line, c) => line > 0 && c === valueColumn),
-      `${what(k)}: one row per cell`);
+    const shownValue = (line, c) => (line >= headingLines && c >= corner ? layout.value(line - headingLines, c - corner) : undefined);
+    assert.deepEqual(gridOf(sheets.Table), expectedGrid(caption[k], linesOf(layout), shownValue), `${what(k)}: as shown`);
+    const cellValue = (line, c) => (line > 0 && c === valueColumn
+      ? layout.value(Math.floor((line - 1) / columns.count), (line - 1) % columns.count) : undefined);
+    assert.deepEqual(gridOf(sheets.Cells), expectedGrid(caption[k], cellLinesOf(layout), cellValue), `${what(k)}: one row per cell`);
     // Each value that heads several columns or rows is one merged range;
     // sorted rows are headed one by one.
     const merged = [...columns.spans.map((span) => (span > 1 ? columns.count / span : 0)),
       ...rows.spans.map((span) => (span > 1 ? rows.count / span : 0))].reduce((n, m) => n + m, 0);
     assert.equal(sheets.Table.merges.length, merged, `${what(k)}: merged ranges`);
     assert.equal(sheets.Cells.merges.length, 0);
+    // The headings stay in sight: the rows above the data and, as shown,
+    // the columns of row headings. Each column is as wide as its headings.
+    const firstDataRow = caption[k].length + 1 + headingLines;
+    assert.equal(sheets.Table.freeze, `${columnName(rows.variables.length)}${firstDataRow + 1}`, `${what(k)}: frozen`);
+    assert.equal(sheets.Cells.freeze, `A${caption[k].length + 3}`, `${what(k)}: frozen, one row per cell`);
+    rows.variables.forEach((v, c) => assert.ok(sheets.Table.widths[columnName(c)] >= Math.min(v.name.length, 40), `${what(k)}: ${v.name}`));
+    assert.ok(sheets.Table.widths[columnName(corner)] >= 8, `${what(k)}: the data columns' width`);
   });
 }
 
@@ -133,5 +145,7 @@ test('a view exports as shown: its layout, the values ticked, the sort, the vari
 test('column letters, texts XML cannot carry, the archive\'s checksum', () => {
   assert.deepEqual([0, 25, 26, 701, 702, 16383].map(columnName), ['A', 'Z', 'AA', 'ZZ', 'AAA', 'XFD']);
   assert.equal(xmlText('a\x01b_x0041_<&>'), 'a_x0001_b_x005F_x0041_&lt;&amp;&gt;');
+  // XML reads a CR as a line feed; tabs and line feeds it keeps.
+  assert.equal(xmlText('one\r\ntwo\tthree\rfour'), 'one_x000D_\ntwo\tthree_x000D_four');
   assert.equal(crc32(new TextEncoder().encode('123456789')), 0xcbf43926);
 });
