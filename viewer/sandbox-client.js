@@ -29,7 +29,8 @@ function lineText(text, line) {
 }
 
 // The sandbox's report of an error in the declarations `text`.
-function failureError({ message, line, syntax }, text) {
+function failureError({ message, line, syntax, sandbox }, text) {
+  if (sandbox) return new ScriptError(`The sandbox could not run the script: ${message}.`);
   const shownLine = line ? lineText(text, line) : '';
   const quoted = shownLine ? ` It reads: ${shownLine}` : '';
   if (syntax) {
@@ -81,15 +82,15 @@ function declarationFieldsOf(fields) {
 }
 
 // The sandbox's reply: {declared: {globals, vars}}, its lists unpacked, or
-// {failure: {message, line, syntax}}.
+// {failure: {message, line, syntax, sandbox}}.
 function replyOf(data) {
   if (!isRecord(data)) notAReply();
   if ('failure' in data) {
     const { failure } = data;
     if (!isRecord(failure) || typeof failure.message !== 'string' || !Number.isInteger(failure.line) || failure.line < 0
-      || typeof failure.syntax !== 'boolean') notAReply();
-    const { message, line, syntax } = failure;
-    return { failure: { message, line, syntax } };
+      || typeof failure.syntax !== 'boolean' || typeof failure.sandbox !== 'boolean') notAReply();
+    const { message, line, syntax, sandbox } = failure;
+    return { failure: { message, line, syntax, sandbox } };
   }
   const { declared } = data;
   if (!isRecord(declared) || !(declared.vars === null || Array.isArray(declared.vars))) notAReply();
@@ -173,9 +174,11 @@ function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.bo
       }
       if (port) return;
       // A frame that has loaded and still not said it is ready is no sandbox
-      // of the page's: missing, or from another site, which it answers not.
+      // of the page's: missing, from another site, which it answers not, or
+      // kept from running by the site's Content-Security-Policy.
       timer = setTimeout(() => fail(`The sandbox frame (${new URL(sandbox, document.baseURI)}) did not answer: `
-        + 'it must be served from the page\'s own site.'), SANDBOX_READY_MS);
+        + 'it must be served from the page\'s own site, with no Content-Security-Policy of the site\'s but '
+        + 'frame-ancestors (the frame carries its own policy).'), SANDBOX_READY_MS);
     });
     frame.src = `${sandbox}#${token}`;
     host.append(frame);
