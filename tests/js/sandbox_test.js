@@ -32,9 +32,9 @@ const SANDBOX_POLICY = "frame-ancestors 'self'";
 
 // Every kind of request a script can make from a Worker, to each of
 // `origins`, at /reach/<from>/<kind>, `from` being "sandbox" in the
-// sandbox (whose origin is opaque) and "control" elsewhere. Returns what each attempt did, as "kind:ran" or "kind:<the
-// error's name>". Written without comments: it goes into one line of a
-// table file.
+// sandbox (whose origin is opaque) and "control" elsewhere. Returns what
+// each attempt did, as "kind:ran" or "kind:<the error's name>". Written
+// without comments: it goes into one line of a table file.
 function reachEverything(origins) {
   const from = self.origin === 'null' ? 'sandbox' : 'control';
   const tried = [];
@@ -99,6 +99,7 @@ before(async () => {
     `NOTE="";NOTE=(${reachEverything.toString().replace(/\n\s*/g, ' ')})(${JSON.stringify([origin, otherOrigin])});//";`,
     'DATA=', '1 2;', ''].join('\r\n'));
   folder = convertTables(quorjet, [...exampleTables(), path.join(made, 'secret.qb'), path.join(made, 'reach.qb')]);
+  // The scripts go beside their tables, which the site serves.
   for (const name of fs.readdirSync(folder)) fs.copyFileSync(path.join(folder, name), path.join(made, name));
 });
 after(async () => {
