@@ -212,7 +212,7 @@ function underPolicies(t, sitePolicy, sandboxPolicy) {
   t.after(() => { policyOf = () => ({}); });
 }
 
-test('under the README\'s policies the viewer shows a table, converts one, and the element draws with its style', async (t) => {
+test('under the README\'s policies the viewer shows a table, converts one, and the element draws with its style, on the example page too', async (t) => {
   underPolicies(t, SITE_POLICY, SANDBOX_POLICY);
   const page = await newPage(browser, t);
   await page.goto(viewerOf('road.qb.js'));
@@ -236,6 +236,13 @@ test('under the README\'s policies the viewer shows a table, converts one, and t
     return [root.querySelector('[role="alert"]')?.textContent ?? null, getComputedStyle(root.querySelector('.title')).fontWeight,
       getComputedStyle(root.querySelector('.box')).overflowY];
   }), [null, '700', 'auto']);
+  // The site's example page, its own style a file too.
+  await page.goto(`${origin}/site/element-example.html`);
+  await waitFor(page, () => [...document.querySelectorAll('quorjet-table')]
+    .every((e) => (e.shadowRoot?.querySelector('.caption, [role="alert"]') ?? null) !== null));
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('quorjet-table')]
+    .map((e) => e.shadowRoot.querySelector('[role="alert"]')?.textContent ?? null)), [null, null, null]);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).fontFamily), 'Georgia, serif');
 });
 
 test('a site\'s policy over sandbox.html that blocks what the sandbox needs is named in the message', async (t) => {
