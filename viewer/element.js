@@ -50,6 +50,21 @@ td { text-align: right; font-variant-numeric: tabular-nums; }
 .chart figcaption { font-size: 0.85em; }
 `;
 
+// The element's style as one stylesheet that every element's shadow root
+// adopts, which a page's Content-Security-Policy does not block as it does
+// a <style> element (style-src); a browser without adopted stylesheets
+// takes a <style> in each root. Made at the first element.
+let elementSheet = null;
+function adoptStyle(root) {
+  if (!('adoptedStyleSheets' in root) || typeof CSSStyleSheet.prototype.replaceSync !== 'function') return false;
+  if (!elementSheet) {
+    elementSheet = new CSSStyleSheet();
+    elementSheet.replaceSync(ELEMENT_STYLE);
+  }
+  root.adoptedStyleSheets = [elementSheet];
+  return true;
+}
+
 function elementNode(tag, attributes = {}, text = null) {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
@@ -116,6 +131,7 @@ class QuorjetTable extends HTMLElement {
   constructor() {
     super();
     this.attachShadow({ mode: 'open' });
+    this.styleAdopted = adoptStyle(this.shadowRoot);
     this.loads = 0;
     this.controller = null;
     this.shown = null;
@@ -151,7 +167,8 @@ class QuorjetTable extends HTMLElement {
   show(...parts) {
     this.drawing++;
     this.closeChart();
-    this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
+    if (this.styleAdopted) this.shadowRoot.replaceChildren(...parts);
+    else this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
   }
 
   async load() {

@@ -1,8 +1,11 @@
 // The viewer's logic that needs no page, in Node.js: numbers as written and
-// rounded, the script read as text, the table's layout, CSV and print.
+// rounded, the script read as text, the table's layout, CSV and print;
+// the sandbox's policy against its script.
 'use strict';
 
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
 const { test } = require('node:test');
 
 const { roundDecimalText, cellText, isNumberText } = require('../../viewer/numbers.js');
@@ -197,4 +200,13 @@ test('the table file\'s STUB lines say how many variables head the rows', () => 
     [`STUB=${Array.from({ length: 25 }, (_, k) => `"v${k}"`).join(',')};\r\nHEADING="h";`, 21],
   ];
   for (const [text, expected] of cases) assert.equal(stubCountOfTableFile(bytesOf(text)), expected, text);
+});
+
+test('the sandbox\'s policy names its script by the script\'s own hash', () => {
+  const page = fs.readFileSync(require.resolve('../../viewer/sandbox.html'), 'utf8');
+  const scripts = [...page.matchAll(/<script>([^]*?)<\/script>/g)].map((match) => match[1]);
+  assert.equal(scripts.length, 1);
+  const hash = crypto.createHash('sha256').update(scripts[0], 'utf8').digest('base64');
+  const policy = page.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/)[1];
+  assert.equal(policy, `default-src 'none'; script-src 'sha256-${hash}' 'unsafe-eval'; worker-src blob:`);
 });

@@ -53,6 +53,9 @@ const PROBES = {
   'parent.qb': ['NOTE="";parent.postMessage(null,"*");//";'],
   'close.qb': ['NOTE="";close();self.close();//";'],
   'throw.qb': ['NOTE="";throw 5;//";'],
+  // Thrown as the script runs, whatever their names: no syntax errors.
+  'named.qb': ['NOTE="";throw {name:"SyntaxError",message:"made up"};//";'],
+  'parse.qb': ['NOTE="";JSON.parse("{");//";'],
   'prototype.qb': ['NOTE="";Object.defineProperty(Object.prototype,"TITLE",{set(){throw 1}});Array.prototype.map=null;//";'],
 };
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-tables-'));
@@ -299,6 +302,8 @@ test('a script that cannot be read, run or drawn gives a message in the reader\'
     ['short.qb.js', /^short\.qb\.js: The sizes disagree: 3 \(age\) × 2 \(sex\) make 6 cells, but DATA holds 5 items\.$/],
     ['parent.qb.js', /^parent\.qb\.js: The script stops with an error on line 8 \(ReferenceError: .*parent.*\)\. It reads: NOTE="";parent/],
     ['throw.qb.js', /^throw\.qb\.js: The script stops with an error/],
+    ['named.qb.js', /^named\.qb\.js: The script stops with an error \(SyntaxError: made up\)\.$/],
+    ['parse.qb.js', /^parse\.qb\.js: The script stops with an error( on line 8)? \(SyntaxError: /],
   ];
   for (const [script, message] of cases) {
     await open(page, `?table=../tables/${script}`);
