@@ -291,20 +291,32 @@ TEST(FaultInjectionTest, TheCleanRunMakesEveryKindOfCall) {
   EXPECT_GE(writes_of_b, 3);
 }
 
-TEST(FaultInjectionTest, EveryFailingCallEndsTheRunWithItsMessage) {
-  for (IoOperation operation : kOperations) {
-    for (int at = 1; at <= CallsOf(operation); ++at) {
-      for (const auto& fault_text : kFaultTexts) {
-        // A failing console write leaves the console usable for the
-        // message that follows it.
-        Injection fault{operation, at, fault_text.fault, fault_text.system_error};
-        SCOPED_TRACE(Describe(fault));
-        ExpectFailedRun(fault, Message(operation, fault_text.text));
-        if (HasFailure()) return;
-      }
+// One test for each operation, so that they run side by side: under
+// valgrind all of them in one would take minutes.
+class FailingCallTest : public ::testing::TestWithParam<IoOperation> {};
+
+TEST_P(FailingCallTest, EveryFailingCallEndsTheRunWithItsMessage) {
+  const IoOperation operation = GetParam();
+  for (int at = 1; at <= CallsOf(operation); ++at) {
+    for (const auto& fault_text : kFaultTexts) {
+      // A failing console write leaves the console usable for the message
+      // that follows it.
+      Injection fault{operation, at, fault_text.fault, fault_text.system_error};
+      SCOPED_TRACE(Describe(fault));
+      ExpectFailedRun(fault, Message(operation, fault_text.text));
+      if (HasFailure()) return;
     }
   }
 }
+
+// The test's name for the operation it fails.
+std::string OperationName(const ::testing::TestParamInfo<IoOperation>& info) {
+  constexpr const char* kNames[] = {"Search", "OpenForReading", "CreateForWriting", "Read",
+                                    "Write",  "Close",          "ConsoleWrite",     "ConsoleRead"};
+  return kNames[static_cast<int>(info.param) - 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjectionTest, FailingCallTest, ::testing::ValuesIn(kOperations), OperationName);
 
 TEST(FaultInjectionTest, RunningOutOfMemoryEndsTheRunLikeAFailure) {
   // Memory runs out where a file's lines are read and its script written.
