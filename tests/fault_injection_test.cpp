@@ -5,11 +5,13 @@
 // reaching the failing one.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "batch/batch.h"
@@ -173,13 +175,14 @@ const struct {
   Fault fault;
   int system_error;
   const char* text;
+  const char* name;  // in the names of the tests
 } kFaultTexts[] = {
-    {Fault::kFileNotFound, 2, "File not found."},
-    {Fault::kInvalidFilename, 0, "Invalid filename."},
-    {Fault::kTooManyOpenFiles, 24, "Too many open files."},
-    {Fault::kFileAccessDenied, 13, "File access denied."},
-    {Fault::kDiskFull, 28, "Disk full."},
-    {Fault::kSystemError, 5, "I/O error 5."},
+    {Fault::kFileNotFound, 2, "File not found.", "FileNotFound"},
+    {Fault::kInvalidFilename, 0, "Invalid filename.", "InvalidFilename"},
+    {Fault::kTooManyOpenFiles, 24, "Too many open files.", "TooManyOpenFiles"},
+    {Fault::kFileAccessDenied, 13, "File access denied.", "FileAccessDenied"},
+    {Fault::kDiskFull, 28, "Disk full.", "DiskFull"},
+    {Fault::kSystemError, 5, "I/O error 5.", "IoError5"},
 };
 
 std::string Message(IoOperation operation, const char* text) {
@@ -291,20 +294,35 @@ TEST(FaultInjectionTest, TheCleanRunMakesEveryKindOfCall) {
   EXPECT_GE(writes_of_b, 3);
 }
 
-TEST(FaultInjectionTest, EveryFailingCallEndsTheRunWithItsMessage) {
-  for (IoOperation operation : kOperations) {
-    for (int at = 1; at <= CallsOf(operation); ++at) {
-      for (const auto& fault_text : kFaultTexts) {
-        // A failing console write leaves the console usable for the
-        // message that follows it.
-        Injection fault{operation, at, fault_text.fault, fault_text.system_error};
-        SCOPED_TRACE(Describe(fault));
-        ExpectFailedRun(fault, Message(operation, fault_text.text));
-        if (HasFailure()) return;
-      }
-    }
+// One test for each operation and kind of fault, so that they run side by
+// side: under valgrind all of them in one would take minutes.
+class FailingCallTest : public ::testing::TestWithParam<std::tuple<IoOperation, std::size_t>> {};
+
+TEST_P(FailingCallTest, EveryFailingCallEndsTheRunWithItsMessage) {
+  const auto [operation, kind] = GetParam();
+  const auto& fault_text = kFaultTexts[kind];
+  for (int at = 1; at <= CallsOf(operation); ++at) {
+    // A failing console write leaves the console usable for the message
+    // that follows it.
+    Injection fault{operation, at, fault_text.fault, fault_text.system_error};
+    SCOPED_TRACE(Describe(fault));
+    ExpectFailedRun(fault, Message(operation, fault_text.text));
+    if (HasFailure()) return;
   }
 }
+
+// The test's name for the operation it fails and the fault: Read_DiskFull.
+std::string FailingCallName(const ::testing::TestParamInfo<FailingCallTest::ParamType>& info) {
+  constexpr const char* kOperationNames[] = {"Search", "OpenForReading", "CreateForWriting", "Read",
+                                             "Write",  "Close",          "ConsoleWrite",     "ConsoleRead"};
+  const auto [operation, kind] = info.param;
+  return std::string(kOperationNames[static_cast<int>(operation) - 1]) + "_" + kFaultTexts[kind].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjectionTest, FailingCallTest,
+                         ::testing::Combine(::testing::ValuesIn(kOperations),
+                                            ::testing::Range<std::size_t>(0, std::size(kFaultTexts))),
+                         FailingCallName);
 
 TEST(FaultInjectionTest, RunningOutOfMemoryEndsTheRunLikeAFailure) {
   // Memory runs out where a file's lines are read and its script written.

@@ -138,8 +138,9 @@ TEST(PathologicalTest, AListThatNeverEndsInAMillionLines) {
 
 TEST(PathologicalTest, ARunTakesAtMost10001Files) {
   if (kWindowsHost) {
-    GTEST_SKIP() << "under Wine, making 20000 files from here takes minutes; the Windows build runs "
-                    "tests/many_files.cmake instead, which makes the folder on the host";
+    GTEST_SKIP() << "under Wine, 20000 files take minutes; the stop is the portable loop's, which "
+                    "ConvertFileTest.ARunStopsAfter10001Files checks here, and tests/many_files.cmake runs "
+                    "the program over a folder of many tables";
   }
   // One folder for both runs, the second with one more table.
   TempDir dir;

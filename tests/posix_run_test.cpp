@@ -334,8 +334,12 @@ TEST(PosixRunTest, AScriptTheUserMayNotWriteIsRefused) {
   dir.Write("a.qb.js", "old");
   fs::permissions(dir.path() / "a.qb.js", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunOptions as_other_user;
-  // Root may write anything: the run goes on as another user.
+  // Root may write anything: the run goes on as another user, who may not
+  // reach the build. The folder is reached all the same: the run enters it
+  // before it changes user.
+  ProgramForAnyUser program;
   if (kRoot) {
+    as_other_user.program = program.path();
     as_other_user.prepare = [] {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     };

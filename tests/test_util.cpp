@@ -21,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,9 +91,8 @@ std::vector<std::string> NamesOnConsole(const std::string& console) {
   return names;
 }
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::filesystem::path& base) {
   std::random_device random;
-  std::filesystem::path base = std::filesystem::temp_directory_path();
   do {
     path_ = base / ("quorjet-test-" + std::to_string(random()));
   } while (!std::filesystem::create_directory(path_));
@@ -233,11 +233,20 @@ void MarkHidden(const std::filesystem::path&) {
   // A name that begins with a dot is all that hides a file here.
 }
 
+// P_tmpdir, not TMPDIR: the shared temporary folder, which every user reaches.
+ProgramForAnyUser::ProgramForAnyUser() : dir_(P_tmpdir), path_(dir_.path() / QUORJET_EXE_NAME) {
+  fs::copy_file(ProgramPath(), path_);
+  constexpr fs::perms kAnyoneStarts = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_.path(), kAnyoneStarts);
+  fs::permissions(path_, kAnyoneStarts);
+}
+
 StartedRun::StartedRun(const std::filesystem::path& folder, const RunOptions& options) : options_(options) {
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  std::vector<std::string> argv_text = {ProgramPath()};
+  std::vector<std::string> argv_text = {options.program.empty() ? ProgramPath() : options.program.string()};
 #ifdef QUORJET_EMULATOR
   // A cross build's program runs in the emulator that runs these tests.
   argv_text.insert(argv_text.begin(), QUORJET_EMULATOR);

@@ -45,11 +45,11 @@ std::string Lines(const std::vector<std::string>& lines);
 // The names of a run's "IN: " lines, in console order.
 std::vector<std::string> NamesOnConsole(const std::string& console);
 
-// A fresh folder below the system's temporary folder, removed with all it
-// holds when the object goes.
+// A fresh folder below `base`, the system's temporary folder unless told,
+// removed with all it holds when the object goes.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -91,6 +91,8 @@ struct RunOptions {
   std::function<void()> prepare{};
   // How long to wait before the input is written and the console read.
   std::chrono::milliseconds delay{0};
+  // The program to start instead of the built one (ProgramForAnyUser).
+  std::filesystem::path program{};
 #endif
 };
 
@@ -127,6 +129,19 @@ void ExpectFailure(const TempDir& dir, const RunResult& run, const std::string& 
 RunResult RunQuorjet(const std::filesystem::path& folder, const RunOptions& options = {});
 
 #ifndef _WIN32
+// A copy of the built program that any user may start, for a run as another
+// user: the build may lie in a folder private to its owner, TMPDIR may name
+// one. Removed when the object goes.
+class ProgramForAnyUser {
+ public:
+  ProgramForAnyUser();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path path_;
+};
+
 // A run of the built quorjet that goes on while the test does something
 // else; Finish waits for its end.
 class StartedRun {
