@@ -17,7 +17,7 @@
 
 #include "data/data.h"
 #include "header/header.h"
-#include "tests/memory_platform.h"
+#include "platform/platform_memory.h"
 
 namespace quorjet {
 namespace {

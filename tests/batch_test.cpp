@@ -237,20 +237,22 @@ TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
   // ended its header with DATA.
   const std::string second = "x 1\r\nDATA=\r\n3 4;";
   const std::string alone = kPreamble + Lines({"NVAR=0;", "DATA=[", "3,4", "];"});
-  MemoryPlatform platform({{"first.qb", "STUB=\"a\",\"b\";\r\nDATA=1 2;"}, {"second.qb", second}});
-  EXPECT_EQ(RunBatch(platform), 0);
-  EXPECT_EQ(platform.scripts["second.qb.js"], alone);
-  EXPECT_EQ(platform.console, "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
+  MemoryFolder folder({{"first.qb", "STUB=\"a\",\"b\";\r\nDATA=1 2;"}, {"second.qb", second}});
+  EXPECT_EQ(RunBatch(folder), 0);
+  EXPECT_EQ(folder.files().at("second.qb.js"), alone);
+  EXPECT_EQ(folder.console(), "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
 }
 
 TEST(ConvertFileTest, ARunStopsAfter10001Files) {
   std::vector<std::pair<std::string, std::string>> tables;
   for (int i = 0; i < 10003; ++i) tables.emplace_back(std::to_string(i) + ".qb", "");
-  MemoryPlatform platform(tables);
-  EXPECT_EQ(RunBatch(platform), 0);
-  EXPECT_EQ(platform.scripts.size(), 10001u);
-  EXPECT_EQ(platform.scripts.count("10000.qb.js"), 1u);
-  EXPECT_EQ(platform.console.substr(platform.console.size() - 27), "Nfiles: 10001 Press Enter\r\n");
+  MemoryFolder folder(tables);
+  EXPECT_EQ(RunBatch(folder), 0);
+  // In name order, the last two are left: 9998.qb and 9999.qb.
+  EXPECT_EQ(folder.files().size(), 10003u + 10001u);
+  EXPECT_EQ(folder.files().count("10000.qb.js"), 1u);
+  EXPECT_EQ(folder.files().count("9998.qb.js"), 0u);
+  EXPECT_EQ(folder.console().substr(folder.console().size() - 27), "Nfiles: 10001 Press Enter\r\n");
 }
 
 }  // namespace
