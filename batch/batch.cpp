@@ -85,11 +85,7 @@ std::string OutOfMemoryMessage(const std::string& module) {
 }
 
 void ConvertFile(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
-  state.LineCounter = 0;
-  state.NVar = 0;
-  // Cleared too, so that no file's script depends on the file before it.
-  state.Keyword.clear();
-  state.Argument.clear();
+  state.BeginTable();
   WriteConsoleLine(platform, "IN: " + name);
 
   std::unique_ptr<File> table = platform.OpenForReading(name);

@@ -29,6 +29,16 @@ struct ConversionState {
   // are the registered ones. Those past them are the file before's.
   Index NVar = 0;
   NameSearch VarNames;
+
+  // Starts the state over for the next table file. The keyword and argument
+  // go too, so that no file's script depends on the file before it;
+  // VarNames keeps the file before's names, which FindVariable drops.
+  void BeginTable() {
+    LineCounter = 0;
+    NVar = 0;
+    Keyword.clear();
+    Argument.clear();
+  }
 };
 
 }  // namespace quorjet
