@@ -89,6 +89,12 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
   WriteConsoleLine(platform, "IN: " + name);
 
   std::unique_ptr<File> table = platform.OpenForReading(name);
+  // The last line read may lie in the table's mapping, which goes with the
+  // table: the line ends first, however the file's conversion ends.
+  struct LineEnd {
+    ConversionState& state;
+    ~LineEnd() { state.CurrentLine.Clear(); }
+  } line_end{state};
   std::unique_ptr<File> script = platform.CreateForWriting(name + ".js", *table);
   try {
     LineReader in(*table);

@@ -12,7 +12,8 @@ namespace quorjet {
 
 struct ConversionState {
   // The last line the keyword loop itself read; lines read by a handler
-  // never change it.
+  // never change it. It may lie in the table's mapping, and so ends with
+  // the table file (ConvertFile).
   LineBuffer CurrentLine;
   // Position of the first "=" in CurrentLine, 0 when there is none.
   Index EqualsPos = 0;

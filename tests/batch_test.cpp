@@ -9,6 +9,7 @@
 #include <set>
 
 #include "batch/batch.h"
+#include "text/reader.h"
 #include "tests/test_util.h"
 
 namespace quorjet {
@@ -241,6 +242,21 @@ TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
   EXPECT_EQ(RunBatch(folder), 0);
   EXPECT_EQ(folder.files().at("second.qb.js"), alone);
   EXPECT_EQ(folder.console(), "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
+}
+
+TEST(ConvertFileTest, TheCurrentLineEndsWithItsTable) {
+  // A DATA line of some buffers' length is viewed where the table maps;
+  // once the table is gone, the state holds nothing of it. Reading a view
+  // of the freed bytes is what AddressSanitizer reports.
+  const std::string data_line = "DATA=" + std::string(3 * LineReader::kDefaultBufferSize, '7');
+  for (const std::string& table : {Lines({"STUB=\"a\";", data_line, "1 2;"}), "STUB=\"a\";\r\n" + data_line}) {
+    MemoryFolder folder({{"t.qb", table}});
+    ConversionState state;
+    ConvertFile(folder, "t.qb", state);
+    ASSERT_EQ(folder.Take("t.qb"), table);
+    // Copied, so that every byte of the line is read.
+    EXPECT_TRUE(std::string(std::string_view(state.CurrentLine)).empty()) << table.size();
+  }
 }
 
 TEST(ConvertFileTest, ARunStopsAfter10001Files) {
