@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "header/header.h"
 #include "text/reader.h"
 #include "text/writer.h"
@@ -84,7 +84,9 @@ std::string OutOfMemoryMessage(const std::string& module) {
   return ExceptionMessage("EOutOfMemory", module, kOutOfMemorySpot, "Out of memory");
 }
 
-void ConvertFile(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
+namespace {
+
+void ConvertFileWith(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
   state.BeginTable();
   WriteConsoleLine(platform, "IN: " + name);
 
@@ -113,6 +115,12 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
   }
 }
 
+}  // namespace
+
+void ConvertFile(Platform& platform, const std::string& name, ConversionState& state) {
+  ConvertFileWith(platform, name, state, FastestDataPath());
+}
+
 int RunBatch(Platform& platform, DataPath path) {
   try {
     platform.SetFailureWording(
@@ -123,7 +131,7 @@ int RunBatch(Platform& platform, DataPath path) {
     std::string name;
     while (file_counter <= kFileLimit && search->Next(&name)) {
       ++file_counter;
-      ConvertFile(platform, name, state, path);
+      ConvertFileWith(platform, name, state, path);
     }
     WriteConsoleLine(platform, "Nfiles: " + Decimal(file_counter) + " Press Enter");
     platform.ReadConsoleLine();
@@ -136,5 +144,7 @@ int RunBatch(Platform& platform, DataPath path) {
   }
   return 1;
 }
+
+int RunBatch(Platform& platform) { return RunBatch(platform, FastestDataPath()); }
 
 }  // namespace quorjet

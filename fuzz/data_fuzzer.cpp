@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "header/header.h"
 #include "platform/platform_memory.h"
 
