@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "header/header.h"
 #include "text/reader.h"
 #include "text/writer.h"
@@ -84,15 +84,19 @@ std::string OutOfMemoryMessage(const std::string& module) {
   return ExceptionMessage("EOutOfMemory", module, kOutOfMemorySpot, "Out of memory");
 }
 
-void ConvertFile(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
-  state.LineCounter = 0;
-  state.NVar = 0;
-  // Cleared too, so that no file's script depends on the file before it.
-  state.Keyword.clear();
-  state.Argument.clear();
+namespace {
+
+void ConvertFileWith(Platform& platform, const std::string& name, ConversionState& state, DataPath path) {
+  state.BeginTable();
   WriteConsoleLine(platform, "IN: " + name);
 
   std::unique_ptr<File> table = platform.OpenForReading(name);
+  // The last line read may lie in the table's mapping, which goes with the
+  // table: the line ends first, however the file's conversion ends.
+  struct LineEnd {
+    ConversionState& state;
+    ~LineEnd() { state.CurrentLine.Clear(); }
+  } line_end{state};
   std::unique_ptr<File> script = platform.CreateForWriting(name + ".js", *table);
   try {
     LineReader in(*table);
@@ -111,6 +115,12 @@ void ConvertFile(Platform& platform, const std::string& name, ConversionState& s
   }
 }
 
+}  // namespace
+
+void ConvertFile(Platform& platform, const std::string& name, ConversionState& state) {
+  ConvertFileWith(platform, name, state, FastestDataPath());
+}
+
 int RunBatch(Platform& platform, DataPath path) {
   try {
     platform.SetFailureWording(
@@ -121,7 +131,7 @@ int RunBatch(Platform& platform, DataPath path) {
     std::string name;
     while (file_counter <= kFileLimit && search->Next(&name)) {
       ++file_counter;
-      ConvertFile(platform, name, state, path);
+      ConvertFileWith(platform, name, state, path);
     }
     WriteConsoleLine(platform, "Nfiles: " + Decimal(file_counter) + " Press Enter");
     platform.ReadConsoleLine();
@@ -134,5 +144,7 @@ int RunBatch(Platform& platform, DataPath path) {
   }
   return 1;
 }
+
+int RunBatch(Platform& platform) { return RunBatch(platform, FastestDataPath()); }
 
 }  // namespace quorjet

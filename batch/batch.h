@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "data/data.h"
 #include "header/conversion_state.h"
 #include "platform/platform.h"
 
@@ -14,14 +13,12 @@ namespace quorjet {
 // Converts every matching file, names each on the console, reports the count
 // and waits for Enter; returns the exit code: 0, or 1 after an I/O failure,
 // which it reports on the console and which ends the run at once, as does
-// running out of memory. `path` is the version of the data block's line
-// loop, one that CanRun.
-int RunBatch(Platform& platform, DataPath path = FastestDataPath());
+// running out of memory.
+int RunBatch(Platform& platform);
 
 // Converts one table file into its script. Throws IoError; a failed file
 // leaves whatever script stood under its script's name as it was.
-void ConvertFile(Platform& platform, const std::string& name, ConversionState& state,
-                 DataPath path = FastestDataPath());
+void ConvertFile(Platform& platform, const std::string& name, ConversionState& state);
 
 // The console message for a failure: "Exception EInOutError in module ..."
 // with the failing spot, an LF, the fault text with a full stop, CR LF.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/batch.h"
+#include "data/data_paths.h"
 
 int main(int argc, char** argv) {
   using quorjet::DataPath;

@@ -1,6 +1,7 @@
 // The data block: blank-separated items become comma-separated array lines.
 #include "data/data.h"
 
+#include "data/data_paths.h"
 #include "data/lines.h"
 
 namespace quorjet {
@@ -55,6 +56,10 @@ void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state
 
   LineLoopFor(path)(in, out, written);
   out.WriteLine("];");
+}
+
+void TranslateData(LineReader& in, LineWriter& out, const ConversionState& state) {
+  TranslateData(in, out, state, FastestDataPath());
 }
 
 }  // namespace quorjet

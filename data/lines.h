@@ -6,7 +6,7 @@
 #ifndef QUORJET_DATA_LINES_H_
 #define QUORJET_DATA_LINES_H_
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "text/text.h"
 
 namespace quorjet {

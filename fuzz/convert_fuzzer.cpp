@@ -11,7 +11,7 @@
 #include "batch/batch.h"
 #include "data/data.h"
 #include "header/header.h"
-#include "tests/memory_platform.h"
+#include "platform/platform_memory.h"
 #include "tests/test_util.h"
 #include "text/reader.h"
 #include "text/writer.h"
@@ -81,18 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // garbage appended.
   std::string cut = read_part.size() < table.size() ? read_part : table + kCtrlZ + kGarbage;
 
-  MemoryPlatform platform({{"a.qb", table}, {"b.qb", cut}, {"c.qb", kFollower}});
+  MemoryFolder platform({{"a.qb", table}, {"b.qb", cut}, {"c.qb", kFollower}});
   Check(RunBatch(platform) == 0, "the run succeeds");
-  Check(platform.console == "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n", "the console lines");
-  Check(platform.scripts.size() == 3, "every script is put in place");
+  Check(platform.console() == "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n", "the console lines");
+  Check(platform.files().size() == 6, "every script is put in place");
 
-  const std::string& script = platform.scripts["a.qb.js"];
+  const std::string& script = platform.files().at("a.qb.js");
   Check(script.starts_with(kPreamble), "the script begins with the preamble");
   Check(script.ends_with("];\r\n"), "the script ends with the data block's closing line");
   Check(EveryCrEndsALine(script), "every CR is followed by LF");
   Check(script.size() <= ScriptLimit(read_part.size()), "the script's length is bounded by the table's");
-  Check(platform.scripts["b.qb.js"] == script, "nothing after a Ctrl-Z changes the script");
-  Check(platform.scripts["c.qb.js"] == kFollowerScript, "no script depends on the table before it");
+  Check(platform.files().at("b.qb.js") == script, "nothing after a Ctrl-Z changes the script");
+  Check(platform.files().at("c.qb.js") == kFollowerScript, "no script depends on the table before it");
   Check(TranslateWithSmallBuffers(table) == std::string_view(script).substr(kPreamble.size()),
         "the buffer sizes do not change the script");
   return 0;

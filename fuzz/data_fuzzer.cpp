@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "header/header.h"
-#include "tests/memory_platform.h"
+#include "platform/platform_memory.h"
 
 namespace quorjet {
 namespace {

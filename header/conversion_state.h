@@ -12,7 +12,8 @@ namespace quorjet {
 
 struct ConversionState {
   // The last line the keyword loop itself read; lines read by a handler
-  // never change it.
+  // never change it. It may lie in the table's mapping, and so ends with
+  // the table file (ConvertFile).
   LineBuffer CurrentLine;
   // Position of the first "=" in CurrentLine, 0 when there is none.
   Index EqualsPos = 0;
@@ -29,6 +30,16 @@ struct ConversionState {
   // are the registered ones. Those past them are the file before's.
   Index NVar = 0;
   NameSearch VarNames;
+
+  // Starts the state over for the next table file. The keyword and argument
+  // go too, so that no file's script depends on the file before it;
+  // VarNames keeps the file before's names, which FindVariable drops.
+  void BeginTable() {
+    LineCounter = 0;
+    NVar = 0;
+    Keyword.clear();
+    Argument.clear();
+  }
 };
 
 }  // namespace quorjet

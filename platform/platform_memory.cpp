@@ -1,4 +1,4 @@
-// The in-memory backend of the platform seam.
+// The in-memory backend of the platform seam, and its files.
 #include "platform/platform_memory.h"
 
 #include <algorithm>
@@ -53,46 +53,52 @@ class ListSearch : public DirectorySearch {
   std::size_t next_ = 0;
 };
 
-// Files are known by where their bytes stand in the folder.
-FileIdentity IdentityOf(const std::string& bytes) { return {0, reinterpret_cast<std::uintptr_t>(&bytes)}; }
-
-class ReadFile : public File {
+// Collects a script for the folder, as far as its bytes reached the file,
+// and puts it in place whole at its close.
+class ScriptFile : public File {
  public:
-  // The folder keeps the bytes: nothing writes to a table while it is read.
-  explicit ReadFile(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    std::size_t size = std::min(capacity, bytes_.size() - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, size);
-    pos_ += size;
-    return size;
-  }
-  void Write(const char*, std::size_t) override { throw IoError(IoOperation::kWrite, Fault::kFileAccessDenied); }
-  void Close() override {}
-  // The bytes are in memory already: a long line is not copied.
-  std::string_view MapWhole() override { return bytes_; }
-  FileIdentity Identity() const override { return IdentityOf(bytes_); }
-
- private:
-  const std::string& bytes_;
-  std::size_t pos_ = 0;
-};
-
-// Collects a script and puts it into the folder whole at its close.
-class WriteFile : public File {
- public:
-  WriteFile(std::map<std::string, std::string>& files, std::string name) : files_(files), name_(std::move(name)) {}
-  std::size_t Read(char*, std::size_t) override { throw IoError(IoOperation::kRead, Fault::kFileAccessDenied); }
-  void Write(const char* data, std::size_t size) override { bytes_.append(data, size); }
-  void Close() override { files_[name_] = std::move(bytes_); }
-  FileIdentity Identity() const override { return IdentityOf(bytes_); }
+  ScriptFile(std::map<std::string, std::string>& files, std::string& written, std::string name)
+      : files_(files), written_(written), name_(std::move(name)) {}
+  // Open for writing only: there is nothing to read.
+  std::size_t Read(char*, std::size_t) override { return 0; }
+  void Write(const char* data, std::size_t size) override { written_.append(data, size); }
+  void Close() override { files_[name_] = written_; }
+  FileIdentity Identity() const override { return {1, reinterpret_cast<std::uintptr_t>(this)}; }
 
  private:
   std::map<std::string, std::string>& files_;
+  std::string& written_;
   std::string name_;
-  std::string bytes_;
 };
 
+FileIdentity IdentityOf(std::string_view bytes) { return {0, reinterpret_cast<std::uintptr_t>(bytes.data())}; }
+
 }  // namespace
+
+std::unique_ptr<MemoryFile> MemoryFile::Viewing(std::string_view content) {
+  auto file = std::make_unique<MemoryFile>();
+  file->content_ = content;
+  return file;
+}
+
+std::size_t MemoryFile::Read(char* buffer, std::size_t capacity) {
+  std::size_t size = std::min({capacity, chunk_, content_.size() - pos_});
+  std::memcpy(buffer, content_.data() + pos_, size);
+  pos_ += size;
+  return size;
+}
+
+void MemoryFile::Write(const char* data, std::size_t size) {
+  if (written_.size() + size > write_limit_) throw IoError(IoOperation::kWrite, Fault::kDiskFull);
+  written_.append(data, size);
+  write_sizes_.push_back(size);
+}
+
+FileIdentity MemoryFile::Identity() const { return IdentityOf(content_); }
+
+MemoryFolder::MemoryFolder(Files files) {
+  for (auto& [name, bytes] : files) Put(name, std::move(bytes));
+}
 
 std::string MemoryFolder::Take(const std::string& name) {
   auto found = files_.find(name);
@@ -115,7 +121,8 @@ std::unique_ptr<DirectorySearch> MemoryFolder::Search(const std::string& pattern
 std::unique_ptr<File> MemoryFolder::OpenForReading(const std::string& name) {
   auto found = files_.find(name);
   if (found == files_.end()) throw IoError(IoOperation::kOpenForReading, Fault::kFileNotFound);
-  return std::make_unique<ReadFile>(found->second);
+  // The folder keeps the bytes: nothing writes to a table while it is read.
+  return MemoryFile::Viewing(found->second);
 }
 
 std::unique_ptr<File> MemoryFolder::CreateForWriting(const std::string& name, const File& table) {
@@ -123,7 +130,9 @@ std::unique_ptr<File> MemoryFolder::CreateForWriting(const std::string& name, co
   if (found != files_.end() && IdentityOf(found->second) == table.Identity()) {
     throw IoError(IoOperation::kCreateForWriting, Fault::kFileAccessDenied);
   }
-  return std::make_unique<WriteFile>(files_, name);
+  std::string& written = written_[name];
+  written.clear();
+  return std::make_unique<ScriptFile>(files_, written, name);
 }
 
 }  // namespace quorjet

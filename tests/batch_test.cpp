@@ -9,6 +9,7 @@
 #include <set>
 
 #include "batch/batch.h"
+#include "text/reader.h"
 #include "tests/test_util.h"
 
 namespace quorjet {
@@ -237,20 +238,37 @@ TEST(ConvertFileTest, NoScriptDependsOnTheFileBeforeIt) {
   // ended its header with DATA.
   const std::string second = "x 1\r\nDATA=\r\n3 4;";
   const std::string alone = kPreamble + Lines({"NVAR=0;", "DATA=[", "3,4", "];"});
-  MemoryPlatform platform({{"first.qb", "STUB=\"a\",\"b\";\r\nDATA=1 2;"}, {"second.qb", second}});
-  EXPECT_EQ(RunBatch(platform), 0);
-  EXPECT_EQ(platform.scripts["second.qb.js"], alone);
-  EXPECT_EQ(platform.console, "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
+  MemoryFolder folder({{"first.qb", "STUB=\"a\",\"b\";\r\nDATA=1 2;"}, {"second.qb", second}});
+  EXPECT_EQ(RunBatch(folder), 0);
+  EXPECT_EQ(folder.files().at("second.qb.js"), alone);
+  EXPECT_EQ(folder.console(), "IN: first.qb\r\nIN: second.qb\r\nNfiles: 2 Press Enter\r\n");
+}
+
+TEST(ConvertFileTest, TheCurrentLineEndsWithItsTable) {
+  // A DATA line of some buffers' length is viewed where the table maps;
+  // once the table is gone, the state holds nothing of it. Reading a view
+  // of the freed bytes is what AddressSanitizer reports.
+  const std::string data_line = "DATA=" + std::string(3 * LineReader::kDefaultBufferSize, '7');
+  for (const std::string& table : {Lines({"STUB=\"a\";", data_line, "1 2;"}), "STUB=\"a\";\r\n" + data_line}) {
+    MemoryFolder folder({{"t.qb", table}});
+    ConversionState state;
+    ConvertFile(folder, "t.qb", state);
+    ASSERT_EQ(folder.Take("t.qb"), table);
+    // Copied, so that every byte of the line is read.
+    EXPECT_TRUE(std::string(std::string_view(state.CurrentLine)).empty()) << table.size();
+  }
 }
 
 TEST(ConvertFileTest, ARunStopsAfter10001Files) {
   std::vector<std::pair<std::string, std::string>> tables;
   for (int i = 0; i < 10003; ++i) tables.emplace_back(std::to_string(i) + ".qb", "");
-  MemoryPlatform platform(tables);
-  EXPECT_EQ(RunBatch(platform), 0);
-  EXPECT_EQ(platform.scripts.size(), 10001u);
-  EXPECT_EQ(platform.scripts.count("10000.qb.js"), 1u);
-  EXPECT_EQ(platform.console.substr(platform.console.size() - 27), "Nfiles: 10001 Press Enter\r\n");
+  MemoryFolder folder(tables);
+  EXPECT_EQ(RunBatch(folder), 0);
+  // In name order, the last two are left: 9998.qb and 9999.qb.
+  EXPECT_EQ(folder.files().size(), 10003u + 10001u);
+  EXPECT_EQ(folder.files().count("10000.qb.js"), 1u);
+  EXPECT_EQ(folder.files().count("9998.qb.js"), 0u);
+  EXPECT_EQ(folder.console().substr(folder.console().size() - 27), "Nfiles: 10001 Press Enter\r\n");
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ struct Injection {
   bool out_of_memory = false;
 };
 
-// Passes every call on to a MemoryPlatform, records it and fails the one
+// Passes every call on to a MemoryFolder, records it and fails the one
 // the fault names. A failing write passes half of its bytes on first, as a
 // disk that fills up in the middle of a write does.
 class FaultPlatform : public Platform {
  public:
-  FaultPlatform(MemoryPlatform::Tables tables, std::optional<Injection> fault)
+  FaultPlatform(MemoryFolder::Files tables, std::optional<Injection> fault)
       : memory(std::move(tables)), fault_(fault) {}
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
@@ -70,7 +70,7 @@ class FaultPlatform : public Platform {
   }
   std::string ProgramName() override { return memory.ProgramName(); }
 
-  MemoryPlatform memory;
+  MemoryFolder memory;
   // Every call made, the failing ones included.
   std::vector<Call> calls;
   // What had reached the scripts' files when the first failure was thrown.
@@ -128,7 +128,7 @@ class FaultPlatform : public Platform {
   }
 
   [[noreturn]] void Fail() {
-    if (!scripts_at_failure) scripts_at_failure = memory.written;
+    if (!scripts_at_failure) scripts_at_failure = memory.written();
     if (fault_->out_of_memory) throw std::bad_alloc();
     throw IoError(fault_->operation, fault_->fault, fault_->system_error);
   }
@@ -149,8 +149,8 @@ std::string LargeTable() {
   return table;
 }
 
-const MemoryPlatform::Tables& ThreeTables() {
-  static const MemoryPlatform::Tables tables = {
+const MemoryFolder::Files& ThreeTables() {
+  static const MemoryFolder::Files tables = {
       {"a.qb", Lines({"STUB=\"sex\";", "VALUES(\"sex\")=\"men\",\"women\";", "NOTE=\"first\"", "\"second\";", "DATA=",
                       "10 20;"})},
       {"b.qb", LargeTable()},
@@ -244,31 +244,31 @@ void ExpectFailedRun(const Injection& fault, const std::string& message) {
     if (!call.table.empty()) converted[call.table] = call.table != failing_table;
     created |= call.table == failing_table && call.operation == IoOperation::kCreateForWriting;
   }
-  EXPECT_EQ(run.memory.console, console + message);
+  EXPECT_EQ(run.memory.console(), console + message);
   // Only the wait for Enter comes after the count.
   if (fault.operation != IoOperation::kConsoleRead) {
-    EXPECT_EQ(run.memory.console.find("Nfiles:"), std::string::npos);
+    EXPECT_EQ(run.memory.console().find("Nfiles:"), std::string::npos);
   }
 
   ASSERT_TRUE(run.scripts_at_failure.has_value());
   // Nothing reached any script after the failure: bytes the writer held
   // back are lost, not written by some later cleanup.
-  EXPECT_EQ(run.memory.written.size(), run.scripts_at_failure->size());
+  EXPECT_EQ(run.memory.written().size(), run.scripts_at_failure->size());
   for (const auto& [script, bytes] : *run.scripts_at_failure) {
-    EXPECT_TRUE(SameBytes(run.memory.written[script], bytes)) << script << " against its bytes at the failure";
+    EXPECT_TRUE(SameBytes(run.memory.written().at(script), bytes)) << script << " against its bytes at the failure";
   }
   // The scripts finished before the failure are in place; the failing one
   // never takes its place, whatever part of it was written.
   for (const auto& [table, content] : ThreeTables()) {
     std::string script = table + ".js";
-    const std::string& complete = clean.memory.scripts.at(script);
+    const std::string& complete = clean.memory.files().at(script);
     if (converted[table]) {
-      EXPECT_TRUE(SameBytes(run.memory.scripts[script], complete)) << script;
+      EXPECT_TRUE(SameBytes(run.memory.files().at(script), complete)) << script;
     } else {
-      EXPECT_EQ(run.memory.scripts.count(script), 0u) << script;
+      EXPECT_EQ(run.memory.files().count(script), 0u) << script;
     }
     if (table == failing_table && created) {
-      std::string_view left = run.memory.written[script];
+      std::string_view left = run.memory.written().at(script);
       EXPECT_TRUE(SameBytes(left, std::string_view(complete).substr(0, left.size()))) << script << " as a prefix";
     }
   }
@@ -281,8 +281,8 @@ std::string Describe(const Injection& fault) {
 
 TEST(FaultInjectionTest, TheCleanRunMakesEveryKindOfCall) {
   const FaultPlatform& clean = CleanRun();
-  EXPECT_EQ(clean.memory.console, "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n");
-  EXPECT_EQ(clean.memory.scripts.size(), 3u);
+  EXPECT_EQ(clean.memory.console(), "IN: a.qb\r\nIN: b.qb\r\nIN: c.qb\r\nNfiles: 3 Press Enter\r\n");
+  EXPECT_EQ(clean.memory.files().size(), 6u);
   for (IoOperation operation : kOperations) EXPECT_GE(CallsOf(operation), 1) << static_cast<int>(operation);
   // The large table makes the failures strike in the middle of a file too.
   int reads_of_b = 0, writes_of_b = 0;

@@ -155,11 +155,11 @@ TEST(RegistryTest, NoFileFindsTheNamesOfTheFileBefore) {
   const std::string first = Lines({"STUB=\"a\",\"b\";", "HEADING=\"c\";", "DOMAIN(\"c\")=x;", "DATA=1 2;"});
   const std::string second = Lines({"STUB=\"x\";", "DOMAIN(\"b\")=y;", "DOMAIN(\"x\")=z;", "DATA=1 2;"});
   const std::string third = Lines({"DOMAIN(\"a\")=w;", "DATA=1 2;"});
-  MemoryPlatform platform({{"1.qb", first}, {"2.qb", second}, {"3.qb", third}});
-  ASSERT_EQ(RunBatch(platform), 0);
-  EXPECT_NE(platform.scripts["1.qb.js"].find("VAR[2].DOMAIN=\"x\";"), std::string::npos);
-  EXPECT_NE(platform.scripts["2.qb.js"].find("\r\nDOMAIN=\"y\";\r\nVAR[0].DOMAIN=\"z\";"), std::string::npos);
-  EXPECT_NE(platform.scripts["3.qb.js"].find("\r\nDOMAIN=\"w\";"), std::string::npos);
+  MemoryFolder folder({{"1.qb", first}, {"2.qb", second}, {"3.qb", third}});
+  ASSERT_EQ(RunBatch(folder), 0);
+  EXPECT_NE(folder.files().at("1.qb.js").find("VAR[2].DOMAIN=\"x\";"), std::string::npos);
+  EXPECT_NE(folder.files().at("2.qb.js").find("\r\nDOMAIN=\"y\";\r\nVAR[0].DOMAIN=\"z\";"), std::string::npos);
+  EXPECT_NE(folder.files().at("3.qb.js").find("\r\nDOMAIN=\"w\";"), std::string::npos);
 }
 
 TEST(ScalarTest, QuoteValue) {

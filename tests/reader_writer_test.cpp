@@ -207,6 +207,46 @@ TEST(LineWriterTest, PassesOnWholeBlocksOnlyAndTheRestAtClose) {
   EXPECT_EQ(file.write_sizes(), (std::vector<std::size_t>{4, 8, 4, 4, 4, 3}));
 }
 
+TEST(LineWriterDeathTest, NothingIsWrittenWhileACommitLeftBytesOpen) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the writer checks this in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    void (*write)(LineWriter&);
+  } cases[] = {
+      {"WriteText", [](LineWriter& out) { out.WriteText("x"); }},
+      {"WriteLine", [](LineWriter& out) { out.WriteLine({}); }},
+      {"WriteReplacing", [](LineWriter& out) { out.WriteReplacing("a b", ' ', ','); }},
+      {"Close", [](LineWriter& out) { out.Close(); }},
+  };
+  for (const auto& c : cases) {
+    // A lease that reaches past the block, then a commit that leaves the
+    // last of it open: the next write would land beyond the buffer.
+    EXPECT_DEATH(
+        {
+          MemoryFile file;
+          LineWriter out(file, 4);
+          LineWriter::Lease lease = out.LeaseRoom(10);
+          std::memset(lease.data, 'a', 10);
+          out.Commit(10, 2);
+          c.write(out);
+        },
+        "left bytes open")
+        << c.name;
+  }
+  // The same writes after a commit that leaves nothing open are fine.
+  MemoryFile file;
+  LineWriter out(file, 4);
+  LineWriter::Lease lease = out.LeaseRoom(10);
+  std::memset(lease.data, 'a', 10);
+  out.Commit(10, 10);
+  for (const auto& c : cases) c.write(out);
+  EXPECT_EQ(file.written(), std::string(10, 'a') + "x\r\na,b");
+#endif
+}
+
 TEST(LineWriterTest, ReplaceWithCommaStopsAtTheFirstNul) {
   struct Case {
     std::string in, out;

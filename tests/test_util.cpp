@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "header/header.h"
 #include "text/reader.h"
 #include "text/writer.h"

@@ -18,7 +18,7 @@
 
 #include "header/conversion_state.h"
 #include "platform/platform.h"
-#include "tests/memory_platform.h"
+#include "platform/platform_memory.h"
 
 namespace quorjet {
 

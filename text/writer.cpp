@@ -151,6 +151,7 @@ void LineWriter::WriteLarge(std::string_view text) {
 }
 
 void LineWriter::WriteReplacing(std::string_view text, char from, char to) {
+  assert(open_ == 0 && "a commit left bytes open before this write");
   while (!text.empty()) {
     std::size_t size = std::min(text.size(), block_ - held_);
     char* target = buffer_ + held_;
@@ -168,6 +169,8 @@ void ReplaceWithComma(LineWriter& out, std::string_view s, char separator) {
 }
 
 void LineWriter::Close() {
+  // Open bytes would go out as they stand, unfinished.
+  assert(open_ == 0 && "a commit left bytes open before the close");
   // The remainder, the one write that may end off a block's edge.
   Drain();
   background_.reset();

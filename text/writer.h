@@ -5,6 +5,7 @@
 #ifndef QUORJET_TEXT_WRITER_H_
 #define QUORJET_TEXT_WRITER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,8 @@ class LineWriter {
   LineWriter& operator=(const LineWriter&) = delete;
 
   void WriteText(std::string_view text) {
+    // Open bytes may reach past the block, where `block_ - held_` wraps.
+    assert(open_ == 0 && "a commit left bytes open before this write");
     if (text.size() < block_ - held_) {
       // An empty view may carry no pointer, which memcpy must not see.
       if (text.empty()) return;
@@ -43,7 +46,8 @@ class LineWriter {
     WriteText("\r\n");
   }
 
-  // Writes `text` with every `from` byte changed to `to`.
+  // Writes `text` with every `from` byte changed to `to`. Like every write,
+  // it may not follow a commit that left bytes open.
   void WriteReplacing(std::string_view text, char from, char to);
 
   // Passes the held-back bytes on to the file, then closes it.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/batch.h"
-#include "data/data.h"
+#include "data/data_paths.h"
 #include "platform/platform_memory.h"
 
 namespace {
@@ -131,18 +131,18 @@ class OneTableFolder : public quorjet::MemoryFolder {
 };
 
 
-// Runs the program in a folder holding `bytes` (a Uint8Array) as the file
-// `name`, with the given version of the data block. Returns {script:
-// Uint8Array, console: string, exitCode: number}; the script is empty when
-// `name` is no table file's name, as the run then converts nothing.
-val ConvertWith(const val& bytes, const std::string& name, quorjet::DataPath path) {
+// Runs the program (`run`, a RunBatch) in a folder holding `bytes` (a
+// Uint8Array) as the file `name`. Returns {script: Uint8Array, console:
+// string, exitCode: number}; the script is empty when `name` is no table
+// file's name, as the run then converts nothing.
+val ConvertWith(const val& bytes, const std::string& name, const std::function<int(quorjet::Platform&)>& run) {
   std::string table = FromArray(bytes);
   // A script is about as long as its table: a comma for a blank, a line
   // end for a line end, and the preamble.
   ScriptBytes script{val::global("Uint8Array").new_(table.size() + table.size() / 8 + 4096)};
   OneTableFolder folder(name, val::undefined(), [&script] { return std::make_unique<ScriptArray>(script); });
   folder.Put(name, std::move(table));
-  int exit_code = quorjet::RunBatch(folder, path);
+  int exit_code = run(folder);
   val result = val::object();
   result.set("script", script.Script());
   result.set("console", folder.console());
@@ -151,7 +151,7 @@ val ConvertWith(const val& bytes, const std::string& name, quorjet::DataPath pat
 }
 
 val Convert(const val& bytes, const std::string& name) {
-  return ConvertWith(bytes, name, quorjet::FastestDataPath());
+  return ConvertWith(bytes, name, [](quorjet::Platform& folder) { return quorjet::RunBatch(folder); });
 }
 
 // The names of the data block's versions that this build runs, the plain
@@ -168,7 +168,9 @@ val DataPaths() {
 // this build does not run throws.
 val ConvertWithDataPath(const val& bytes, const std::string& name, const std::string& path) {
   for (quorjet::DataPath known : quorjet::kDataPaths) {
-    if (path == quorjet::DataPathName(known) && quorjet::CanRun(known)) return ConvertWith(bytes, name, known);
+    if (path == quorjet::DataPathName(known) && quorjet::CanRun(known)) {
+      return ConvertWith(bytes, name, [known](quorjet::Platform& folder) { return quorjet::RunBatch(folder, known); });
+    }
   }
   val::global("Error").new_(std::string("no such data block version: ") + path).throw_();
   return val::undefined();
