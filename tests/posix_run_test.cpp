@@ -234,9 +234,12 @@ TEST(PosixRunTest, AReplacedScriptKeepsItsPermissionsAndOwner) {
   }
 }
 
-// A run as user nobody, in no group but nobody's own.
+// A run as user nobody, in no group but nobody's own, of a copy of the
+// program that nobody may start wherever the build lies.
 RunOptions AsNobody() {
+  static const ProgramForAnyUser program;
   RunOptions options;
+  options.program = program.path();
   options.prepare = [] {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   };
