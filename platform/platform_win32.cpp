@@ -28,6 +28,10 @@ Fault FaultOf(unsigned long system_error) {
     case ERROR_TOO_MANY_OPEN_FILES:
       return Fault::kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
+    // Another program holds the file open without sharing it, or holds a
+    // lock on it: to the user, as on other systems, the file is denied.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
       return Fault::kFileAccessDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:

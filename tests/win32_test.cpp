@@ -1,6 +1,12 @@
-// The pure parts of the Win32 backend: names between UTF-8 and UTF-16,
-// exact paths, the fault-code map and what the console is given.
+// The Win32 backend: its pure parts (names between UTF-8 and UTF-16, exact
+// paths, the fault-code map, what the console is given) and what a run
+// does with files that Windows holds on to.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32.h"
+#include "tests/test_util.h"
 
 namespace quorjet::win32 {
 namespace {
@@ -73,8 +80,8 @@ TEST(Win32FaultTest, SameFailureSameMessageOnEverySystem) {
       {ERROR_INVALID_NAME, Fault::kInvalidFilename},
       {ERROR_BAD_PATHNAME, Fault::kInvalidFilename},
       {ERROR_FILENAME_EXCED_RANGE, Fault::kInvalidFilename},
-      {ERROR_SHARING_VIOLATION, Fault::kSystemError},
-      {ERROR_LOCK_VIOLATION, Fault::kSystemError},
+      {ERROR_SHARING_VIOLATION, Fault::kFileAccessDenied},
+      {ERROR_LOCK_VIOLATION, Fault::kFileAccessDenied},
       {ERROR_NO_SYSTEM_RESOURCES, Fault::kSystemError},
       // Codes that share a number with a fault text of the run-time
       // library are no such fault here.
@@ -82,6 +89,58 @@ TEST(Win32FaultTest, SameFailureSameMessageOnEverySystem) {
       {ERROR_SEM_USER_LIMIT, Fault::kSystemError},
   };
   for (const auto& c : cases) EXPECT_EQ(FaultOf(c.system_error), c.fault) << c.system_error;
+}
+
+// Another program's handle on a file, with the sharing it allows.
+class HeldFile {
+ public:
+  HeldFile(const std::filesystem::path& file, DWORD sharing)
+      : handle_(CreateFileW(file.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << GetLastError();
+  }
+  ~HeldFile() { CloseHandle(handle_); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The names in `folder`, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Win32RunTest, AFileAnotherProgramHoldsIsDenied) {
+  const std::string old_script = "old script\r\n";
+  const struct {
+    const char* held;
+    DWORD sharing;
+    const char* spot;
+  } cases[] = {
+      {"t.qb", 0, "00000002"},
+      {"t.qb.js", 0, "00000003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " at " + c.spot);
+    TempDir dir;
+    dir.Write("t.qb", kSmallTable);
+    dir.Write("t.qb.js", old_script);
+    RunResult run;
+    {
+      HeldFile held(dir.path() / c.held, c.sharing);
+      run = RunQuorjet(dir.path());
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: t.qb\r\n" + Failure(c.spot, "File access denied"));
+    EXPECT_EQ(dir.Read("t.qb.js"), old_script);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
+  }
 }
 
 TEST(Win32ConsoleTest, AFileOrPipeIsNoConsole) {
