@@ -111,11 +111,15 @@ std::wstring FullPath(const std::string& name, IoOperation operation) {
   return win32::ExactPath(directory, win32::Utf16FromUtf8(name));
 }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 // Which file an open handle is: its volume and file index.
 FileIdentity IdentityOf(HANDLE handle, IoOperation operation) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) Fail(operation);
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return IdentityFrom(info);
 }
 
 class Win32File : public File {
@@ -243,26 +247,35 @@ class Win32Search : public DirectorySearch {
   bool first_ = true;
 };
 
-// What stands at `path`: its attributes and, when it can be opened for
-// them (which no share mode refuses), which file it is. False when nothing
-// stands there.
+// Opens what stands at `path` for its attributes alone, which no share
+// mode refuses: a link or a folder itself, not what it leads to. False,
+// with the system's error, where nothing can be opened or told there.
+bool Inspect(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info, DWORD* error) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  bool known = GetFileInformationByHandle(handle, info);
+  *error = GetLastError();
+  CloseHandle(handle);
+  return known;
+}
+
+// What stands at `path`: its attributes and which file it is, both from
+// one open, so that they are of one file. False when nothing stands there,
+// also when the name has gone since the search: that is a new script.
 bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identity, IoOperation operation) {
-  *attributes = GetFileAttributesW(path.c_str());
-  if (*attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD error;
+  if (!Inspect(path, &info, &error)) {
     if (error == ERROR_FILE_NOT_FOUND) return false;
     Fail(operation, error);
   }
-  HANDLE other = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
-  if (other == INVALID_HANDLE_VALUE) Fail(operation);
-  BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(other, &info);
-  DWORD error = GetLastError();
-  CloseHandle(other);
-  if (!known) Fail(operation, error);
-  *identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  *attributes = info.dwFileAttributes;
+  *identity = IdentityFrom(info);
   return true;
 }
 
@@ -282,7 +295,8 @@ HANDLE CreateShared(const std::wstring& path, DWORD access, DWORD disposition, I
 
 // A script is replaced only where it is a plain file (no folder, no link of
 // any kind) that the user may write and that is not the table being read.
-void CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity old, FileIdentity table) {
+// False where it has gone meanwhile: the script is then a new one.
+bool CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity old, FileIdentity table) {
   constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || old == table) {
     Refuse(kOperation);
@@ -291,8 +305,12 @@ void CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity o
   // may not be written stays refused as before.
   HANDLE writable = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (writable == INVALID_HANDLE_VALUE) Fail(kOperation);
+  if (writable == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return false;
+    Fail(kOperation);
+  }
   CloseHandle(writable);
+  return true;
 }
 
 class Win32Platform : public Platform {
@@ -319,7 +337,7 @@ class Win32Platform : public Platform {
     DWORD attributes;
     FileIdentity old;
     bool replaces = StatusOf(path, &attributes, &old, kOperation);
-    if (replaces) CheckReplaceable(path, attributes, old, table.Identity());
+    replaces = replaces && CheckReplaceable(path, attributes, old, table.Identity());
     // Names already taken are skipped; a folder full of them is a fault.
     std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
     for (int attempt = 0;; ++attempt) {
