@@ -58,6 +58,24 @@ ConsoleText ForConsole(std::string_view text, bool real_console) {
   return out;
 }
 
+Recovery RecoveryAfter(Standing at_script, bool backup_stands) {
+  switch (at_script) {
+    case Standing::kNew:
+      return Recovery::kDone;
+    case Standing::kOld:
+      return Recovery::kDropNew;
+    case Standing::kNothing:
+      return Recovery::kPlaceNew;
+    case Standing::kOther:
+      // Someone else put a script there meanwhile, a whole one; the old
+      // one, where it went to the backup name, is no copy of it.
+      return backup_stands ? Recovery::kKeepBoth : Recovery::kDropNew;
+    case Standing::kUnknown:
+      break;
+  }
+  return Recovery::kKeepBoth;
+}
+
 }  // namespace win32
 
 namespace {
@@ -176,49 +194,6 @@ class Win32File : public File {
   FileIdentity identity_;
 };
 
-// A script under way: a new file of the run's own beside the script's
-// place, which takes that place at its close: by ReplaceFileW where a
-// script stands, which keeps that file's attributes and security, else by
-// MoveFileExW.
-class Win32Script : public File {
- public:
-  Win32Script(HANDLE handle, std::wstring temporary, std::wstring path, bool replaces)
-      : handle_(handle),
-        identity_(IdentityOf(handle, IoOperation::kCreateForWriting)),
-        temporary_(std::move(temporary)),
-        path_(std::move(path)),
-        replaces_(replaces) {}
-  ~Win32Script() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
-  }
-
-  std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
-
-  void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
-  bool WritesOnAnyThread() const override { return true; }
-
-  void Close() override {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) Fail(IoOperation::kClose);
-    bool placed = replaces_ ? ReplaceFileW(path_.c_str(), temporary_.c_str(), nullptr,
-                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                            : MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!placed) Fail(IoOperation::kClose);
-    temporary_.clear();
-  }
-
-  FileIdentity Identity() const override { return identity_; }
-
- private:
-  HANDLE handle_;
-  FileIdentity identity_;
-  std::wstring temporary_;
-  std::wstring path_;
-  bool replaces_;
-};
-
 class Win32Search : public DirectorySearch {
  public:
   explicit Win32Search(const std::string& pattern)
@@ -279,6 +254,109 @@ bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identit
   return true;
 }
 
+// A script under way: a new file of the run's own beside the script's
+// place, which takes that place at its close: by ReplaceFileW where a
+// script stood, which keeps that file's attributes and security, else by
+// MoveFileExW. A failure leaves one whole script under the script's name,
+// or both versions under the run's own names (win32::Recovery).
+class Win32Script : public File {
+ public:
+  Win32Script(HANDLE handle, std::wstring temporary, std::wstring path, FileIdentity old, bool replaces)
+      : handle_(handle),
+        identity_(IdentityOf(handle, IoOperation::kCreateForWriting)),
+        temporary_(std::move(temporary)),
+        path_(std::move(path)),
+        old_(old),
+        replaces_(replaces) {}
+  ~Win32Script() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  }
+
+  std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
+
+  void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
+  bool WritesOnAnyThread() const override { return true; }
+
+  void Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) Fail(IoOperation::kClose);
+    if (replaces_) {
+      Replace();
+    } else if (!MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      // The move is one step: the script's name holds what it held.
+      Fail(IoOperation::kClose);
+    }
+    temporary_.clear();
+  }
+
+  FileIdentity Identity() const override { return identity_; }
+
+ private:
+  // Puts the new file in place of the old script. The old one goes to a
+  // backup name first, so that it can be found again wherever Windows
+  // stops.
+  void Replace() {
+    std::wstring backup = temporary_.substr(0, temporary_.size() - 3) + L"bak";
+    if (ReplaceFileW(path_.c_str(), temporary_.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+      Remove(backup);
+      return;
+    }
+    DWORD error = GetLastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD found;
+    bool backup_stands = Inspect(backup, &info, &found) || found != ERROR_FILE_NOT_FOUND;
+    switch (win32::RecoveryAfter(StandingAt(path_), backup_stands)) {
+      case win32::Recovery::kDone:
+        break;
+      case win32::Recovery::kDropNew:
+        Remove(temporary_);
+        temporary_.clear();
+        if (backup_stands) Remove(backup);
+        Fail(IoOperation::kClose, error);
+      case win32::Recovery::kPlaceNew:
+        // No overwriting: whatever came to stand there meanwhile stays.
+        if (MoveFileExW(temporary_.c_str(), path_.c_str(), 0)) break;
+        if (backup_stands && MoveFileExW(backup.c_str(), path_.c_str(), 0)) {
+          Remove(temporary_);
+          temporary_.clear();
+          Fail(IoOperation::kClose, error);
+        }
+        [[fallthrough]];
+      case win32::Recovery::kKeepBoth:
+        temporary_.clear();
+        Fail(IoOperation::kClose, error);
+    }
+    if (backup_stands) Remove(backup);
+  }
+
+  // Which of the two scripts, if either, stands at `path` now.
+  win32::Standing StandingAt(const std::wstring& path) const {
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error;
+    if (!Inspect(path, &info, &error)) {
+      return error == ERROR_FILE_NOT_FOUND ? win32::Standing::kNothing : win32::Standing::kUnknown;
+    }
+    FileIdentity found = IdentityFrom(info);
+    if (found == old_) return win32::Standing::kOld;
+    return found == identity_ ? win32::Standing::kNew : win32::Standing::kOther;
+  }
+
+  // Removes a file of the run's own; where it stays, the run says so.
+  static void Remove(const std::wstring& path) {
+    if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) Fail(IoOperation::kRemove);
+  }
+
+  HANDLE handle_;
+  FileIdentity identity_;
+  std::wstring temporary_;
+  std::wstring path_;
+  FileIdentity old_;
+  bool replaces_;
+};
+
 // A standard handle; a missing one fails `operation` rather than being used.
 HANDLE StandardHandle(DWORD which, IoOperation operation) {
   HANDLE handle = GetStdHandle(which);
@@ -335,7 +413,7 @@ class Win32Platform : public Platform {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
     std::wstring path = FullPath(name, kOperation);
     DWORD attributes;
-    FileIdentity old;
+    FileIdentity old{};
     bool replaces = StatusOf(path, &attributes, &old, kOperation);
     replaces = replaces && CheckReplaceable(path, attributes, old, table.Identity());
     // Names already taken are skipped; a folder full of them is a fault.
@@ -345,7 +423,7 @@ class Win32Platform : public Platform {
       HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
-        return std::make_unique<Win32Script>(handle, std::move(temporary), std::move(path), replaces);
+        return std::make_unique<Win32Script>(handle, std::move(temporary), std::move(path), old, replaces);
       }
       if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation);
     }

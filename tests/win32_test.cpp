@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,8 @@ TEST(Win32RunTest, AFileAnotherProgramHoldsIsDenied) {
   } cases[] = {
       {"t.qb", 0, "00000002"},
       {"t.qb.js", 0, "00000003"},
+      // Putting the new script in place needs the old one's name.
+      {"t.qb.js", FILE_SHARE_READ | FILE_SHARE_WRITE, "00000006"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.held) + " at " + c.spot);
@@ -139,6 +144,108 @@ TEST(Win32RunTest, AFileAnotherProgramHoldsIsDenied) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.console, "IN: t.qb\r\n" + Failure(c.spot, "File access denied"));
     EXPECT_EQ(dir.Read("t.qb.js"), old_script);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
+  }
+}
+
+TEST(Win32ReplaceTest, AFailedReplacementLeavesAWholeScriptOrBothVersions) {
+  const struct {
+    Standing at_script;
+    bool backup_stands;
+    Recovery recovery;
+  } cases[] = {
+      {Standing::kNew, false, Recovery::kDone},
+      {Standing::kNew, true, Recovery::kDone},
+      // Refused before anything moved (1175, 32), or a copy left beside.
+      {Standing::kOld, false, Recovery::kDropNew},
+      {Standing::kOld, true, Recovery::kDropNew},
+      // Removed while the run wrote, or moved away and the new one not
+      // moved in (1177).
+      {Standing::kNothing, false, Recovery::kPlaceNew},
+      {Standing::kNothing, true, Recovery::kPlaceNew},
+      // Another run's script came meanwhile; ours went to the backup name
+      // (Wine's clash of two names that differ in letter case only).
+      {Standing::kOther, false, Recovery::kDropNew},
+      {Standing::kOther, true, Recovery::kKeepBoth},
+      {Standing::kUnknown, false, Recovery::kKeepBoth},
+      {Standing::kUnknown, true, Recovery::kKeepBoth},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecoveryAfter(c.at_script, c.backup_stands), c.recovery)
+        << static_cast<int>(c.at_script) << " " << c.backup_stands;
+  }
+}
+
+// The current folder, for as long as the object lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST(Win32ScriptTest, WhatBecomesOfTheScriptsNameWhileTheNewOneIsWritten) {
+  namespace fs = std::filesystem;
+  const std::string old_script = "old script\r\n";
+  const std::string new_script = "new script\r\n";
+  const struct {
+    const char* what;
+    // Returns the handle it leaves open until the script is closed.
+    std::function<std::unique_ptr<HeldFile>(const fs::path&)> meanwhile;
+    bool placed;
+  } cases[] = {
+      {"nothing", [](const fs::path&) { return nullptr; }, true},
+      {"removed",
+       [](const fs::path& script) {
+         fs::remove(script);
+         return nullptr;
+       },
+       true},
+      {"replaced",
+       [](const fs::path& script) {
+         std::ofstream(script, std::ios::binary) << "another\r\n";
+         return nullptr;
+       },
+       true},
+      // Held open without the sharing that a new name needs: the old
+      // script stays, and nothing of the run's.
+      {"held",
+       [](const fs::path& script) { return std::make_unique<HeldFile>(script, FILE_SHARE_READ | FILE_SHARE_WRITE); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("t.qb", kSmallTable);
+    dir.Write("t.qb.js", old_script);
+    InFolder in(dir.path());
+    std::unique_ptr<File> table = SystemPlatform().OpenForReading("t.qb");
+    std::unique_ptr<File> script = SystemPlatform().CreateForWriting("t.qb.js", *table);
+    script->Write(new_script.data(), new_script.size());
+    std::unique_ptr<HeldFile> held = c.meanwhile(dir.path() / "t.qb.js");
+    if (c.placed) {
+      script->Close();
+      EXPECT_EQ(dir.Read("t.qb.js"), new_script);
+    } else {
+      try {
+        script->Close();
+        ADD_FAILURE() << "no failure";
+      } catch (const IoError& error) {
+        EXPECT_EQ(error.operation(), IoOperation::kClose);
+        EXPECT_EQ(error.fault(), Fault::kFileAccessDenied);
+      }
+      script.reset();
+      held.reset();
+      EXPECT_EQ(dir.Read("t.qb.js"), old_script);
+    }
+    script.reset();
+    table->Close();
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
   }
 }
