@@ -254,6 +254,20 @@ bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identit
   return true;
 }
 
+// The one script under way, which the console's handler removes, and the
+// lock that makes its every change one step for the handler.
+class Win32Script;
+SRWLOCK pending_lock = SRWLOCK_INIT;
+Win32Script* pending = nullptr;
+
+class PendingLock {
+ public:
+  PendingLock() { AcquireSRWLockExclusive(&pending_lock); }
+  ~PendingLock() { ReleaseSRWLockExclusive(&pending_lock); }
+  PendingLock(const PendingLock&) = delete;
+  PendingLock& operator=(const PendingLock&) = delete;
+};
+
 // A script under way: a new file of the run's own beside the script's
 // place, which takes that place at its close: by ReplaceFileW where a
 // script stood, which keeps that file's attributes and security, else by
@@ -261,16 +275,39 @@ bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identit
 // or both versions under the run's own names (win32::Recovery).
 class Win32Script : public File {
  public:
-  Win32Script(HANDLE handle, std::wstring temporary, std::wstring path, FileIdentity old, bool replaces)
-      : handle_(handle),
-        identity_(IdentityOf(handle, IoOperation::kCreateForWriting)),
-        temporary_(std::move(temporary)),
-        path_(std::move(path)),
-        old_(old),
-        replaces_(replaces) {}
+  Win32Script(std::wstring path, FileIdentity old, bool replaces)
+      : path_(std::move(path)), old_(old), replaces_(replaces) {}
   ~Win32Script() override {
+    PendingLock lock;
+    if (pending == this) pending = nullptr;
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  }
+
+  // Creates the new file `temporary` and makes it known to the console's
+  // handler, in one step; returns the system's error where it cannot be
+  // created. Then Identify.
+  DWORD Start(std::wstring temporary) {
+    PendingLock lock;
+    // DELETE lets the handler remove the file while it is still open.
+    handle_ = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return GetLastError();
+    temporary_ = std::move(temporary);
+    pending = this;
+    return ERROR_SUCCESS;
+  }
+  void Identify() { identity_ = IdentityOf(handle_, IoOperation::kCreateForWriting); }
+
+  // For the console's handler, with the lock held: the new file goes,
+  // where it is still open at the process's end.
+  void RemoveNow() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      FILE_DISPOSITION_INFO gone{TRUE};
+      SetFileInformationByHandle(handle_, FileDispositionInfo, &gone, sizeof gone);
+    } else if (!temporary_.empty()) {
+      DeleteFileW(temporary_.c_str());
+    }
   }
 
   std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
@@ -279,6 +316,8 @@ class Win32Script : public File {
   bool WritesOnAnyThread() const override { return true; }
 
   void Close() override {
+    // The console's handler waits until the names are settled.
+    PendingLock lock;
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(handle)) Fail(IoOperation::kClose);
@@ -349,13 +388,23 @@ class Win32Script : public File {
     if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) Fail(IoOperation::kRemove);
   }
 
-  HANDLE handle_;
-  FileIdentity identity_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  FileIdentity identity_{};
   std::wstring temporary_;
   std::wstring path_;
   FileIdentity old_;
   bool replaces_;
 };
+
+// Ctrl+C, Ctrl+Break and closing the console remove the script under
+// way; the system's own handler then ends the process as it would have.
+// The lock is never given back, so that the run's thread puts nothing in
+// place and starts no new file after this.
+BOOL WINAPI RemoveOnInterrupt(DWORD /*event*/) {
+  AcquireSRWLockExclusive(&pending_lock);
+  if (pending != nullptr) pending->RemoveNow();
+  return FALSE;
+}
 
 // A standard handle; a missing one fails `operation` rather than being used.
 HANDLE StandardHandle(DWORD which, IoOperation operation) {
@@ -393,7 +442,7 @@ bool CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity o
 
 class Win32Platform : public Platform {
  public:
-  Win32Platform() : random_(std::random_device{}()) {}
+  Win32Platform() : random_(std::random_device{}()) { SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE); }
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
     return std::make_unique<Win32Search>(pattern);
@@ -418,15 +467,14 @@ class Win32Platform : public Platform {
     replaces = replaces && CheckReplaceable(path, attributes, old, table.Identity());
     // Names already taken are skipped; a folder full of them is a fault.
     std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    auto script = std::make_unique<Win32Script>(std::move(path), old, replaces);
     for (int attempt = 0;; ++attempt) {
-      std::wstring temporary = folder + L".quorjet-" + std::to_wstring(random_()) + L".tmp";
-      HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        return std::make_unique<Win32Script>(handle, std::move(temporary), std::move(path), old, replaces);
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation);
+      DWORD error = script->Start(folder + L".quorjet-" + std::to_wstring(random_()) + L".tmp");
+      if (error == ERROR_SUCCESS) break;
+      if (error != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation, error);
     }
+    script->Identify();
+    return script;
   }
 
   void WriteConsole(std::string_view text) override {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +250,42 @@ TEST(Win32ScriptTest, WhatBecomesOfTheScriptsNameWhileTheNewOneIsWritten) {
     table->Close();
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
   }
+}
+
+TEST(Win32ScriptDeathTest, ACtrlCRemovesTheScriptUnderWayAndEndsTheRunAsUsual) {
+  namespace fs = std::filesystem;
+  // The run is a second process, which starts this test anew: the folder
+  // is one both find.
+  const fs::path folder = fs::absolute("ctrl_c_folder");
+  const std::string old_script = "old script\r\n";
+  // The code of a run that could not send itself the event.
+  constexpr int kNoEvent = 3;
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::ofstream(folder / "t.qb", std::ios::binary) << kSmallTable;
+  std::ofstream(folder / "t.qb.js", std::ios::binary) << old_script;
+  EXPECT_EXIT(
+      {
+        InFolder in(folder);
+        std::unique_ptr<File> table = SystemPlatform().OpenForReading("t.qb");
+        std::unique_ptr<File> script = SystemPlatform().CreateForWriting("t.qb.js", *table);
+        script->Write("new", 3);
+        // A console of its own, so that the event reaches this process alone.
+        FreeConsole();
+        if (AllocConsole() && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+          for (;;) Sleep(INFINITE);
+        }
+        std::exit(kNoEvent);
+      },
+      // The system's own handler's code: STATUS_CONTROL_C_EXIT, or 0 under
+      // Wine.
+      [](int code) { return code == static_cast<int>(STATUS_CONTROL_C_EXIT) || code == 0; }, "");
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "the new file stayed";
+  {
+    std::ifstream script(folder / "t.qb.js", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), old_script);
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Win32ConsoleTest, AFileOrPipeIsNoConsole) {
