@@ -340,6 +340,7 @@ class Win32Script : public File {
     std::wstring backup = temporary_.substr(0, temporary_.size() - 3) + L"bak";
     if (ReplaceFileW(path_.c_str(), temporary_.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr)) {
+      temporary_.clear();
       Remove(backup);
       return;
     }
@@ -368,6 +369,7 @@ class Win32Script : public File {
         temporary_.clear();
         Fail(IoOperation::kClose, error);
     }
+    temporary_.clear();
     if (backup_stands) Remove(backup);
   }
 
