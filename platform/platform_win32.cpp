@@ -286,7 +286,7 @@ class Win32Script : public File {
 
   // Creates the new file `temporary` and makes it known to the console's
   // handler, in one step; returns the system's error where it cannot be
-  // created. Then Identify.
+  // created. Identify follows once it is made, and may throw.
   DWORD Start(std::wstring temporary) {
     PendingLock lock;
     // DELETE lets the handler remove the file while it is still open.
