@@ -28,6 +28,10 @@ Fault FaultOf(unsigned long system_error) {
     case ERROR_TOO_MANY_OPEN_FILES:
       return Fault::kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
+    // Another program holds the file open without sharing it, or holds a
+    // lock on it: to the user, as on other systems, the file is denied.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
       return Fault::kFileAccessDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
@@ -52,6 +56,24 @@ ConsoleText ForConsole(std::string_view text, bool real_console) {
   WideCharToMultiByte(CP_ACP, 0, out.utf16.data(), wide_size, out.ansi.data(), size, nullptr, nullptr);
   out.utf16.clear();
   return out;
+}
+
+Recovery RecoveryAfter(Standing at_script, bool backup_stands) {
+  switch (at_script) {
+    case Standing::kNew:
+      return Recovery::kDone;
+    case Standing::kOld:
+      return Recovery::kDropNew;
+    case Standing::kNothing:
+      return Recovery::kPlaceNew;
+    case Standing::kOther:
+      // Someone else put a script there meanwhile, a whole one; the old
+      // one, where it went to the backup name, is no copy of it.
+      return backup_stands ? Recovery::kKeepBoth : Recovery::kDropNew;
+    case Standing::kUnknown:
+      break;
+  }
+  return Recovery::kKeepBoth;
 }
 
 }  // namespace win32
@@ -107,11 +129,15 @@ std::wstring FullPath(const std::string& name, IoOperation operation) {
   return win32::ExactPath(directory, win32::Utf16FromUtf8(name));
 }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 // Which file an open handle is: its volume and file index.
 FileIdentity IdentityOf(HANDLE handle, IoOperation operation) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) Fail(operation);
-  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return IdentityFrom(info);
 }
 
 class Win32File : public File {
@@ -168,49 +194,6 @@ class Win32File : public File {
   FileIdentity identity_;
 };
 
-// A script under way: a new file of the run's own beside the script's
-// place, which takes that place at its close: by ReplaceFileW where a
-// script stands, which keeps that file's attributes and security, else by
-// MoveFileExW.
-class Win32Script : public File {
- public:
-  Win32Script(HANDLE handle, std::wstring temporary, std::wstring path, bool replaces)
-      : handle_(handle),
-        identity_(IdentityOf(handle, IoOperation::kCreateForWriting)),
-        temporary_(std::move(temporary)),
-        path_(std::move(path)),
-        replaces_(replaces) {}
-  ~Win32Script() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
-  }
-
-  std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
-
-  void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
-  bool WritesOnAnyThread() const override { return true; }
-
-  void Close() override {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) Fail(IoOperation::kClose);
-    bool placed = replaces_ ? ReplaceFileW(path_.c_str(), temporary_.c_str(), nullptr,
-                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                            : MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!placed) Fail(IoOperation::kClose);
-    temporary_.clear();
-  }
-
-  FileIdentity Identity() const override { return identity_; }
-
- private:
-  HANDLE handle_;
-  FileIdentity identity_;
-  std::wstring temporary_;
-  std::wstring path_;
-  bool replaces_;
-};
-
 class Win32Search : public DirectorySearch {
  public:
   explicit Win32Search(const std::string& pattern)
@@ -239,27 +222,190 @@ class Win32Search : public DirectorySearch {
   bool first_ = true;
 };
 
-// What stands at `path`: its attributes and, when it can be opened for
-// them (which no share mode refuses), which file it is. False when nothing
-// stands there.
+// Opens what stands at `path` for its attributes alone, which no share
+// mode refuses: a link or a folder itself, not what it leads to. False,
+// with the system's error, where nothing can be opened or told there.
+bool Inspect(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info, DWORD* error) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  bool known = GetFileInformationByHandle(handle, info);
+  *error = GetLastError();
+  CloseHandle(handle);
+  return known;
+}
+
+// What stands at `path`: its attributes and which file it is, both from
+// one open, so that they are of one file. False when nothing stands there,
+// also when the name has gone since the search: that is a new script.
 bool StatusOf(const std::wstring& path, DWORD* attributes, FileIdentity* identity, IoOperation operation) {
-  *attributes = GetFileAttributesW(path.c_str());
-  if (*attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD error;
+  if (!Inspect(path, &info, &error)) {
     if (error == ERROR_FILE_NOT_FOUND) return false;
     Fail(operation, error);
   }
-  HANDLE other = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
-  if (other == INVALID_HANDLE_VALUE) Fail(operation);
-  BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(other, &info);
-  DWORD error = GetLastError();
-  CloseHandle(other);
-  if (!known) Fail(operation, error);
-  *identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  *attributes = info.dwFileAttributes;
+  *identity = IdentityFrom(info);
   return true;
+}
+
+// The one script under way, which the console's handler removes, and the
+// lock that makes its every change one step for the handler.
+class Win32Script;
+SRWLOCK pending_lock = SRWLOCK_INIT;
+Win32Script* pending = nullptr;
+
+class PendingLock {
+ public:
+  PendingLock() { AcquireSRWLockExclusive(&pending_lock); }
+  ~PendingLock() { ReleaseSRWLockExclusive(&pending_lock); }
+  PendingLock(const PendingLock&) = delete;
+  PendingLock& operator=(const PendingLock&) = delete;
+};
+
+// A script under way: a new file of the run's own beside the script's
+// place, which takes that place at its close: by ReplaceFileW where a
+// script stood, which keeps that file's attributes and security, else by
+// MoveFileExW. A failure leaves one whole script under the script's name,
+// or both versions under the run's own names (win32::Recovery).
+class Win32Script : public File {
+ public:
+  Win32Script(std::wstring path, FileIdentity old, bool replaces)
+      : path_(std::move(path)), old_(old), replaces_(replaces) {}
+  ~Win32Script() override {
+    PendingLock lock;
+    if (pending == this) pending = nullptr;
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  }
+
+  // Creates the new file `temporary` and makes it known to the console's
+  // handler, in one step; returns the system's error where it cannot be
+  // created. Identify follows once it is made, and may throw.
+  DWORD Start(std::wstring temporary) {
+    PendingLock lock;
+    // DELETE lets the handler remove the file while it is still open.
+    handle_ = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return GetLastError();
+    temporary_ = std::move(temporary);
+    pending = this;
+    return ERROR_SUCCESS;
+  }
+  void Identify() { identity_ = IdentityOf(handle_, IoOperation::kCreateForWriting); }
+
+  // For the console's handler, with the lock held: the new file goes,
+  // where it is still open at the process's end.
+  void RemoveNow() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      FILE_DISPOSITION_INFO gone{TRUE};
+      SetFileInformationByHandle(handle_, FileDispositionInfo, &gone, sizeof gone);
+    } else if (!temporary_.empty()) {
+      DeleteFileW(temporary_.c_str());
+    }
+  }
+
+  std::size_t Read(char*, std::size_t) override { Fail(IoOperation::kRead, ERROR_INVALID_HANDLE); }
+
+  void Write(const char* data, std::size_t size) override { WriteAll(handle_, data, size, IoOperation::kWrite); }
+  bool WritesOnAnyThread() const override { return true; }
+
+  void Close() override {
+    // The console's handler waits until the names are settled.
+    PendingLock lock;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) Fail(IoOperation::kClose);
+    if (replaces_) {
+      Replace();
+    } else if (!MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      // The move is one step: the script's name holds what it held.
+      Fail(IoOperation::kClose);
+    }
+    temporary_.clear();
+  }
+
+  FileIdentity Identity() const override { return identity_; }
+
+ private:
+  // Puts the new file in place of the old script. The old one goes to a
+  // backup name first, so that it can be found again wherever Windows
+  // stops.
+  void Replace() {
+    std::wstring backup = temporary_.substr(0, temporary_.size() - 3) + L"bak";
+    if (ReplaceFileW(path_.c_str(), temporary_.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+      temporary_.clear();
+      Remove(backup);
+      return;
+    }
+    DWORD error = GetLastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD found;
+    bool backup_stands = Inspect(backup, &info, &found) || found != ERROR_FILE_NOT_FOUND;
+    switch (win32::RecoveryAfter(StandingAt(path_), backup_stands)) {
+      case win32::Recovery::kDone:
+        break;
+      case win32::Recovery::kDropNew:
+        Remove(temporary_);
+        temporary_.clear();
+        if (backup_stands) Remove(backup);
+        Fail(IoOperation::kClose, error);
+      case win32::Recovery::kPlaceNew:
+        // No overwriting: whatever came to stand there meanwhile stays.
+        if (MoveFileExW(temporary_.c_str(), path_.c_str(), 0)) break;
+        if (backup_stands && MoveFileExW(backup.c_str(), path_.c_str(), 0)) {
+          Remove(temporary_);
+          temporary_.clear();
+          Fail(IoOperation::kClose, error);
+        }
+        [[fallthrough]];
+      case win32::Recovery::kKeepBoth:
+        temporary_.clear();
+        Fail(IoOperation::kClose, error);
+    }
+    temporary_.clear();
+    if (backup_stands) Remove(backup);
+  }
+
+  // Which of the two scripts, if either, stands at `path` now.
+  win32::Standing StandingAt(const std::wstring& path) const {
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error;
+    if (!Inspect(path, &info, &error)) {
+      return error == ERROR_FILE_NOT_FOUND ? win32::Standing::kNothing : win32::Standing::kUnknown;
+    }
+    FileIdentity found = IdentityFrom(info);
+    if (found == old_) return win32::Standing::kOld;
+    return found == identity_ ? win32::Standing::kNew : win32::Standing::kOther;
+  }
+
+  // Removes a file of the run's own; where it stays, the run says so.
+  static void Remove(const std::wstring& path) {
+    if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) Fail(IoOperation::kRemove);
+  }
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  FileIdentity identity_{};
+  std::wstring temporary_;
+  std::wstring path_;
+  FileIdentity old_;
+  bool replaces_;
+};
+
+// Ctrl+C, Ctrl+Break and closing the console remove the script under
+// way; the system's own handler then ends the process as it would have.
+// The lock is never given back, so that the run's thread puts nothing in
+// place and starts no new file after this.
+BOOL WINAPI RemoveOnInterrupt(DWORD /*event*/) {
+  AcquireSRWLockExclusive(&pending_lock);
+  if (pending != nullptr) pending->RemoveNow();
+  return FALSE;
 }
 
 // A standard handle; a missing one fails `operation` rather than being used.
@@ -278,7 +424,8 @@ HANDLE CreateShared(const std::wstring& path, DWORD access, DWORD disposition, I
 
 // A script is replaced only where it is a plain file (no folder, no link of
 // any kind) that the user may write and that is not the table being read.
-void CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity old, FileIdentity table) {
+// False where it has gone meanwhile: the script is then a new one.
+bool CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity old, FileIdentity table) {
   constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || old == table) {
     Refuse(kOperation);
@@ -287,13 +434,17 @@ void CheckReplaceable(const std::wstring& path, DWORD attributes, FileIdentity o
   // may not be written stays refused as before.
   HANDLE writable = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (writable == INVALID_HANDLE_VALUE) Fail(kOperation);
+  if (writable == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return false;
+    Fail(kOperation);
+  }
   CloseHandle(writable);
+  return true;
 }
 
 class Win32Platform : public Platform {
  public:
-  Win32Platform() : random_(std::random_device{}()) {}
+  Win32Platform() : random_(std::random_device{}()) { SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE); }
 
   std::unique_ptr<DirectorySearch> Search(const std::string& pattern) override {
     return std::make_unique<Win32Search>(pattern);
@@ -313,20 +464,19 @@ class Win32Platform : public Platform {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
     std::wstring path = FullPath(name, kOperation);
     DWORD attributes;
-    FileIdentity old;
+    FileIdentity old{};
     bool replaces = StatusOf(path, &attributes, &old, kOperation);
-    if (replaces) CheckReplaceable(path, attributes, old, table.Identity());
+    replaces = replaces && CheckReplaceable(path, attributes, old, table.Identity());
     // Names already taken are skipped; a folder full of them is a fault.
     std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    auto script = std::make_unique<Win32Script>(std::move(path), old, replaces);
     for (int attempt = 0;; ++attempt) {
-      std::wstring temporary = folder + L".quorjet-" + std::to_wstring(random_()) + L".tmp";
-      HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        return std::make_unique<Win32Script>(handle, std::move(temporary), std::move(path), replaces);
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation);
+      DWORD error = script->Start(folder + L".quorjet-" + std::to_wstring(random_()) + L".tmp");
+      if (error == ERROR_SUCCESS) break;
+      if (error != ERROR_FILE_EXISTS || attempt == 100) Fail(kOperation, error);
     }
+    script->Identify();
+    return script;
   }
 
   void WriteConsole(std::string_view text) override {

@@ -1,6 +1,17 @@
-// The pure parts of the Win32 backend: names between UTF-8 and UTF-16,
-// exact paths, the fault-code map and what the console is given.
+// The Win32 backend: its pure parts (names between UTF-8 and UTF-16, exact
+// paths, the fault-code map, what the console is given) and what a run
+// does with files that Windows holds on to.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32.h"
+#include "tests/test_util.h"
 
 namespace quorjet::win32 {
 namespace {
@@ -73,8 +85,8 @@ TEST(Win32FaultTest, SameFailureSameMessageOnEverySystem) {
       {ERROR_INVALID_NAME, Fault::kInvalidFilename},
       {ERROR_BAD_PATHNAME, Fault::kInvalidFilename},
       {ERROR_FILENAME_EXCED_RANGE, Fault::kInvalidFilename},
-      {ERROR_SHARING_VIOLATION, Fault::kSystemError},
-      {ERROR_LOCK_VIOLATION, Fault::kSystemError},
+      {ERROR_SHARING_VIOLATION, Fault::kFileAccessDenied},
+      {ERROR_LOCK_VIOLATION, Fault::kFileAccessDenied},
       {ERROR_NO_SYSTEM_RESOURCES, Fault::kSystemError},
       // Codes that share a number with a fault text of the run-time
       // library are no such fault here.
@@ -82,6 +94,198 @@ TEST(Win32FaultTest, SameFailureSameMessageOnEverySystem) {
       {ERROR_SEM_USER_LIMIT, Fault::kSystemError},
   };
   for (const auto& c : cases) EXPECT_EQ(FaultOf(c.system_error), c.fault) << c.system_error;
+}
+
+// Another program's handle on a file, with the sharing it allows.
+class HeldFile {
+ public:
+  HeldFile(const std::filesystem::path& file, DWORD sharing)
+      : handle_(CreateFileW(file.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << GetLastError();
+  }
+  ~HeldFile() { CloseHandle(handle_); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The names in `folder`, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Win32RunTest, AFileAnotherProgramHoldsIsDenied) {
+  const std::string old_script = "old script\r\n";
+  const struct {
+    const char* held;
+    DWORD sharing;
+    const char* spot;
+  } cases[] = {
+      {"t.qb", 0, "00000002"},
+      {"t.qb.js", 0, "00000003"},
+      // Putting the new script in place needs the old one's name.
+      {"t.qb.js", FILE_SHARE_READ | FILE_SHARE_WRITE, "00000006"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " at " + c.spot);
+    TempDir dir;
+    dir.Write("t.qb", kSmallTable);
+    dir.Write("t.qb.js", old_script);
+    RunResult run;
+    {
+      HeldFile held(dir.path() / c.held, c.sharing);
+      run = RunQuorjet(dir.path());
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: t.qb\r\n" + Failure(c.spot, "File access denied"));
+    EXPECT_EQ(dir.Read("t.qb.js"), old_script);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
+  }
+}
+
+TEST(Win32ReplaceTest, AFailedReplacementLeavesAWholeScriptOrBothVersions) {
+  const struct {
+    Standing at_script;
+    bool backup_stands;
+    Recovery recovery;
+  } cases[] = {
+      {Standing::kNew, false, Recovery::kDone},
+      {Standing::kNew, true, Recovery::kDone},
+      // Refused before anything moved (1175, 32), or a copy left beside.
+      {Standing::kOld, false, Recovery::kDropNew},
+      {Standing::kOld, true, Recovery::kDropNew},
+      // Removed while the run wrote, or moved away and the new one not
+      // moved in (1177).
+      {Standing::kNothing, false, Recovery::kPlaceNew},
+      {Standing::kNothing, true, Recovery::kPlaceNew},
+      // Another run's script came meanwhile; ours went to the backup name
+      // (Wine's clash of two names that differ in letter case only).
+      {Standing::kOther, false, Recovery::kDropNew},
+      {Standing::kOther, true, Recovery::kKeepBoth},
+      {Standing::kUnknown, false, Recovery::kKeepBoth},
+      {Standing::kUnknown, true, Recovery::kKeepBoth},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecoveryAfter(c.at_script, c.backup_stands), c.recovery)
+        << static_cast<int>(c.at_script) << " " << c.backup_stands;
+  }
+}
+
+// The current folder, for as long as the object lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST(Win32ScriptTest, WhatBecomesOfTheScriptsNameWhileTheNewOneIsWritten) {
+  namespace fs = std::filesystem;
+  const std::string old_script = "old script\r\n";
+  const std::string new_script = "new script\r\n";
+  const struct {
+    const char* what;
+    // Returns the handle it leaves open until the script is closed.
+    std::function<std::unique_ptr<HeldFile>(const fs::path&)> meanwhile;
+    bool placed;
+  } cases[] = {
+      {"nothing", [](const fs::path&) { return nullptr; }, true},
+      {"removed",
+       [](const fs::path& script) {
+         fs::remove(script);
+         return nullptr;
+       },
+       true},
+      {"replaced",
+       [](const fs::path& script) {
+         std::ofstream(script, std::ios::binary) << "another\r\n";
+         return nullptr;
+       },
+       true},
+      // Held open without the sharing that a new name needs: the old
+      // script stays, and nothing of the run's.
+      {"held",
+       [](const fs::path& script) { return std::make_unique<HeldFile>(script, FILE_SHARE_READ | FILE_SHARE_WRITE); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("t.qb", kSmallTable);
+    dir.Write("t.qb.js", old_script);
+    InFolder in(dir.path());
+    std::unique_ptr<File> table = SystemPlatform().OpenForReading("t.qb");
+    std::unique_ptr<File> script = SystemPlatform().CreateForWriting("t.qb.js", *table);
+    script->Write(new_script.data(), new_script.size());
+    std::unique_ptr<HeldFile> held = c.meanwhile(dir.path() / "t.qb.js");
+    if (c.placed) {
+      script->Close();
+      EXPECT_EQ(dir.Read("t.qb.js"), new_script);
+    } else {
+      try {
+        script->Close();
+        ADD_FAILURE() << "no failure";
+      } catch (const IoError& error) {
+        EXPECT_EQ(error.operation(), IoOperation::kClose);
+        EXPECT_EQ(error.fault(), Fault::kFileAccessDenied);
+      }
+      script.reset();
+      held.reset();
+      EXPECT_EQ(dir.Read("t.qb.js"), old_script);
+    }
+    script.reset();
+    table->Close();
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "a new file stayed";
+  }
+}
+
+TEST(Win32ScriptDeathTest, ACtrlCRemovesTheScriptUnderWayAndEndsTheRunAsUsual) {
+  namespace fs = std::filesystem;
+  // The run is a second process, which starts this test anew: the folder
+  // is one both find.
+  const fs::path folder = fs::absolute("ctrl_c_folder");
+  const std::string old_script = "old script\r\n";
+  // The code of a run that could not send itself the event.
+  constexpr int kNoEvent = 3;
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::ofstream(folder / "t.qb", std::ios::binary) << kSmallTable;
+  std::ofstream(folder / "t.qb.js", std::ios::binary) << old_script;
+  EXPECT_EXIT(
+      {
+        InFolder in(folder);
+        std::unique_ptr<File> table = SystemPlatform().OpenForReading("t.qb");
+        std::unique_ptr<File> script = SystemPlatform().CreateForWriting("t.qb.js", *table);
+        script->Write("new", 3);
+        // A console of its own, so that the event reaches this process alone.
+        FreeConsole();
+        if (AllocConsole() && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+          for (;;) Sleep(INFINITE);
+        }
+        std::exit(kNoEvent);
+      },
+      // The system's own handler's code: STATUS_CONTROL_C_EXIT, or 0 under
+      // Wine.
+      [](int code) { return code == static_cast<int>(STATUS_CONTROL_C_EXIT) || code == 0; }, "");
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"t.qb", "t.qb.js"})) << "the new file stayed";
+  {
+    std::ifstream script(folder / "t.qb.js", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), old_script);
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Win32ConsoleTest, AFileOrPipeIsNoConsole) {
