@@ -609,8 +609,10 @@ TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
 // True once the process `pid` has `file` mapped.
 bool Maps(pid_t pid, const fs::path& file) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const std::string name = file.string();
   for (std::string line; std::getline(maps, line);) {
-    if (line.ends_with(" " + file.string())) return true;
+    // A line ends in the mapped file's path, after a blank.
+    if (line.ends_with(name) && line.size() > name.size() && line[line.size() - name.size() - 1] == ' ') return true;
   }
   return false;
 }
