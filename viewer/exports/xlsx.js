@@ -5,11 +5,9 @@
 // and notes on top. The few XML parts of the
 // format are written here and packed by a small ZIP writer (entries
 // stored, not compressed), so that the site needs no library for it.
-'use strict';
 
-const sheeted = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./export.js') }
-  : { labelOf, cellLinesOf, captionAndNotesOf };
+import { captionAndNotesOf, cellLinesOf } from './csv.js';
+import { labelOf } from '../model/layout.js';
 
 // What a sheet can hold.
 const MAX_ROWS = 1048576;
@@ -18,7 +16,7 @@ const MAX_COLUMNS = 16384;
 // A text for XML: markup escaped; characters that XML cannot carry, a CR
 // (which XML reads as a line feed) and "_x" that would read like their
 // escape written as the format's _xHHHH_ escapes.
-function xmlText(text) {
+export function xmlText(text) {
   return text
     .replace(/_x(?=[0-9A-Fa-f]{4}_)/g, '_x005F_x')
     .replace(/[\x00-\x08\x0b-\x1f\ufffe\uffff]/g, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}_`)
@@ -26,7 +24,7 @@ function xmlText(text) {
 }
 
 // The column letters of column `index` (from 0): A, ..., Z, AA, ...
-function columnName(index) {
+export function columnName(index) {
   let name = '';
   for (let n = index + 1; n > 0; n = Math.floor((n - 1) / 26)) name = String.fromCharCode(65 + ((n - 1) % 26)) + name;
   return name;
@@ -131,7 +129,7 @@ function layoutSheet(layout, caption) {
     const line = new Array(corner + columns.count).fill(null);
     line[corner - 1] = { text: variable.name, style: STYLE_HEADING };
     for (let c = 0; c < columns.count; c += columns.spans[level]) {
-      line[corner + c] = { text: sheeted.labelOf(columns, level, c), style: STYLE_HEADING };
+      line[corner + c] = { text: labelOf(columns, level, c), style: STYLE_HEADING };
       sheet.merge(row, corner + c, 1, Math.min(columns.spans[level], columns.count - c));
     }
     sheet.put(row++, 0, line);
@@ -146,7 +144,7 @@ function layoutSheet(layout, caption) {
     const line = rows.variables.length ? rows.variables.map((_, level) => {
       if (r % rows.spans[level] !== 0) return null;
       sheet.merge(row, level, Math.min(rows.spans[level], rows.count - r), 1);
-      return { text: sheeted.labelOf(rows, level, r), style: STYLE_HEADING };
+      return { text: labelOf(rows, level, r), style: STYLE_HEADING };
     }) : [null];
     for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.value(r, c), layout.cell(r, c)));
     sheet.put(row++, 0, line);
@@ -171,7 +169,7 @@ function cellsSheet(layout, caption) {
   if (caption.length + 2 + count > MAX_ROWS) throw tooBig(`${count} cells, one to a row`);
   const sheet = new SheetWriter();
   let row = putCaption(sheet, caption);
-  const lines = sheeted.cellLinesOf(layout);
+  const lines = cellLinesOf(layout);
   const names = lines.next().value;
   sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
   sheet.frozen = { rows: row, columns: 0 };
@@ -193,7 +191,7 @@ function cellsSheet(layout, caption) {
 // The lines on top of each sheet: title, the variables cut to one value,
 // units, last update, the table's note and each variable's.
 function sheetCaptionOf(layout) {
-  const { caption, notes } = sheeted.captionAndNotesOf(layout);
+  const { caption, notes } = captionAndNotesOf(layout);
   return [...caption, ...notes];
 }
 
@@ -251,7 +249,7 @@ const CRC_TABLE = (() => {
   return crcs;
 })();
 
-function crc32(bytes) {
+export function crc32(bytes) {
   let crc = 0xffffffff;
   for (let k = 0; k < bytes.length; k++) crc = CRC_TABLE[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
@@ -305,8 +303,6 @@ function zipParts(files) {
 // The XLSX file of the view on show (`layout`, view.js's arrange), as the
 // pieces of a Blob. Throws an
 // Error that says so for a table that no sheet can hold.
-function xlsxPartsOf(layout) {
+export function xlsxPartsOf(layout) {
   return zipParts(workbookParts(layout));
 }
-
-if (typeof module === 'object') module.exports = { xlsxPartsOf, columnName, xmlText, crc32 };

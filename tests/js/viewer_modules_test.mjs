@@ -1,18 +1,18 @@
 // The viewer's logic that needs no page, in Node.js: numbers as written and
 // rounded, the script read as text, the table's layout, CSV and print;
 // the sandbox's policy against its script.
-'use strict';
 
-const assert = require('node:assert/strict');
-const crypto = require('node:crypto');
-const fs = require('node:fs');
-const { test } = require('node:test');
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import { test } from 'node:test';
 
-const { roundDecimalText, cellText, isNumberText } = require('../../viewer/numbers.js');
-const { prepareScript, itemText, splitScript, decodeBytes, HOLE } = require('../../viewer/script-data.js');
-const { layoutOf } = require('../../viewer/layout.js');
-const { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, printHtmlOf, inert } = require('../../viewer/export.js');
-const { tableOf, stubCountOfTableFile, footnoteText } = require('../../viewer/declarations.js');
+import { roundDecimalText, cellText, isNumberText } from '../../viewer/model/numbers.js';
+import { prepareScript, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
+import { layoutOf } from '../../viewer/model/layout.js';
+import { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, inert } from '../../viewer/exports/csv.js';
+import { printHtmlOf } from '../../viewer/exports/print.js';
+import { tableOf, stubCountOfTableFile, footnoteText } from '../../viewer/model/declarations.js';
 
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 
@@ -203,7 +203,7 @@ test('the table file\'s STUB lines say how many variables head the rows', () => 
 });
 
 test('the sandbox\'s policy names its script by the script\'s own hash', () => {
-  const page = fs.readFileSync(require.resolve('../../viewer/sandbox.html'), 'utf8');
+  const page = fs.readFileSync(new URL('../../viewer/sandbox.html', import.meta.url), 'utf8');
   const scripts = [...page.matchAll(/<script>([^]*?)<\/script>/g)].map((match) => match[1]);
   assert.equal(scripts.length, 1);
   const hash = crypto.createHash('sha256').update(scripts[0], 'utf8').digest('base64');

@@ -3,26 +3,24 @@
 // columns, in what order, and the rows sorted by a column's numbers. Made
 // into a layout that maps each shown row and column to the table's cells,
 // and written into (and read from) the page's address.
-'use strict';
 
-const viewed = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./numbers.js') }
-  : { countOf, isNumberText };
+import { countOf } from './layout.js';
+import { isNumberText } from './numbers.js';
 
 // A view of `table` with its first `stubCount` variables as rows, every
 // value ticked, the table's own order. `picks[i]` is null for all of
 // variable i's values, else the positions ticked, in the table's order.
-function defaultView(table, stubCount) {
+export function defaultView(table, stubCount) {
   const all = table.variables.map((_, i) => i);
   return { rows: all.slice(0, stubCount), columns: all.slice(stubCount), picks: all.map(() => null), sort: null, chart: false };
 }
 
-function picksOf(table, view, i) {
+export function picksOf(table, view, i) {
   return view.picks[i] ?? table.variables[i].values.map((_, k) => k);
 }
 
 // The variable's CODES, where the script gives one for each value.
-function codesOf(variable) {
+export function codesOf(variable) {
   const codes = variable.fields?.find(([key]) => key === 'CODES')?.[1];
   return Array.isArray(codes) && codes.length === variable.values.length ? codes.map(String) : null;
 }
@@ -44,11 +42,11 @@ function sideOf(table, view, indexes, weights) {
     const v = table.variables[i];
     return { name: v.name, mark: v.mark, fields: v.fields, index: i, values: picks[level].map((k) => v.values[k]) };
   });
-  const strides = variables.map((_, level) => viewed.countOf(variables.slice(level + 1)));
+  const strides = variables.map((_, level) => countOf(variables.slice(level + 1)));
   return {
     variables, picks, strides, spans: strides, order: null,
     weights: shown.map((i) => weights[i]),
-    count: viewed.countOf(variables),
+    count: countOf(variables),
   };
 }
 
@@ -68,7 +66,7 @@ function offsetOf(side, index) {
 // The number that a cell's text is, NaN for a symbol or an empty cell
 // (for tables that give no value(k) of their own).
 function numberOf(text) {
-  return viewed.isNumberText(text) ? Number(text) : NaN;
+  return isNumberText(text) ? Number(text) : NaN;
 }
 
 // The rows' order sorted by the numbers of column `column`, descending
@@ -96,8 +94,8 @@ function sortedOrder(layout, column, descending) {
 // names: [{name, value}]), cell(r, c), the text of shown row r and column
 // c, exact(r, c), the same unrounded, and value(r, c), its number (NaN for
 // a symbol).
-function arrange(table, view) {
-  const weights = table.variables.map((_, i) => viewed.countOf(table.variables.slice(i + 1)));
+export function arrange(table, view) {
+  const weights = table.variables.map((_, i) => countOf(table.variables.slice(i + 1)));
   const rows = sideOf(table, view, view.rows, weights);
   const columns = sideOf(table, view, view.columns, weights);
   let base = 0;
@@ -134,18 +132,18 @@ function arrange(table, view) {
 
 // The variables of `layout` that the reader cut to one value, with it, as
 // a caption's line ("sex: men · year: 2024"); '' for none.
-function fixedText(layout) {
+export function fixedText(layout) {
   return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
 }
 
 // The variables of `layout` of which no value is ticked, by name.
-function emptyOf(layout) {
+export function emptyOf(layout) {
   return [...layout.rows.variables, ...layout.columns.variables].filter((v) => v.values.length === 0).map((v) => v.name);
 }
 
 // The view with variable `variable` moved to `side` ('rows' or 'columns')
 // before position `at` there (at the end when `at` is past it).
-function moveVariable(view, variable, side, at) {
+export function moveVariable(view, variable, side, at) {
   const rows = view.rows.filter((i) => i !== variable);
   const columns = view.columns.filter((i) => i !== variable);
   const target = side === 'rows' ? rows : columns;
@@ -153,13 +151,13 @@ function moveVariable(view, variable, side, at) {
   return { ...view, rows, columns, sort: null };
 }
 
-function swapSides(view) {
+export function swapSides(view) {
   return { ...view, rows: view.columns, columns: view.rows, sort: null };
 }
 
 // The view with variable `i`'s ticked values `picks` (positions in any
 // order); ticking them all is the same as ticking none out.
-function withPicks(table, view, i, picks) {
+export function withPicks(table, view, i, picks) {
   const all = picks.length === table.variables[i].values.length;
   const next = view.picks.slice();
   next[i] = all ? null : [...new Set(picks)].sort((a, b) => a - b);
@@ -168,7 +166,7 @@ function withPicks(table, view, i, picks) {
 
 // The positions of `variable`'s values whose text or code holds `filter`,
 // letter case aside.
-function matchingValues(variable, filter) {
+export function matchingValues(variable, filter) {
   const wanted = filter.trim().toLowerCase();
   const codes = codesOf(variable);
   const positions = [];
@@ -180,12 +178,12 @@ function matchingValues(variable, filter) {
 
 // "25,000": grouped by hand, as the browser's number formatting takes long
 // to start.
-function grouped(count) {
+export function grouped(count) {
   return String(count).replace(/\B(?=(\d{3})+$)/g, ',');
 }
 
 // "12 of 300".
-function countText(ticked, total) {
+export function countText(ticked, total) {
   return `${grouped(ticked)} of ${grouped(total)}`;
 }
 
@@ -217,7 +215,7 @@ function rangesOf(positions) {
 // its values' codes (positions from 1 where the variable has no CODES),
 // the sort (a shown column, from 1, and ":desc" for descending) and the
 // chart.
-function queryOf(table, view, source) {
+export function queryOf(table, view, source) {
   const parts = [];
   // Slashes stay as they are, to keep a path readable.
   if (source !== null) parts.push(`table=${encoded(source).replace(/%2F/gi, '/')}`);
@@ -263,7 +261,7 @@ function positionsOf(variable, raw, unknown) {
 // what the query names that the table has not, as texts). Without rows=
 // and columns= the layout is `stub` variables as rows (the query's own
 // stub= first); variables left out of both go to the columns.
-function viewOfQuery(table, search, stubCount) {
+export function viewOfQuery(table, search, stubCount) {
   const params = rawParams(search);
   const get = (key) => params.find(([k]) => k === key)?.[1] ?? null;
   const unknown = [];
@@ -300,11 +298,4 @@ function viewOfQuery(table, search, stubCount) {
   if (sort && Number(sort[1]) >= 1) view.sort = { column: Number(sort[1]) - 1, descending: Boolean(sort[2]) };
   view.chart = get('chart') === '1';
   return { view, unknown };
-}
-
-if (typeof module === 'object') {
-  module.exports = {
-    defaultView, arrange, fixedText, emptyOf, moveVariable, swapSides, withPicks, matchingValues, countText, grouped, codesOf,
-    queryOf, viewOfQuery, picksOf,
-  };
 }

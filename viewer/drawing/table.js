@@ -2,7 +2,8 @@
 // the rows and columns in sight are in the page, so that a table of any
 // size draws at once; the headings of that window are drawn with it, so
 // they stay in sight while the table scrolls.
-'use strict';
+
+import { labelOf, spanInSight, widthsOf } from '../model/layout.js';
 
 // A cell to draw: its tag, its content (a text, or a variable whose name
 // heads it) and its attributes (a span of one is the default, left out to
@@ -101,7 +102,7 @@ const MAX_CANVAS = 4000000;
 // The table on show, drawn into a scrolling box. `element` is that box;
 // `draw()` draws the window that the box's scroll position shows, and is
 // called again on every scroll and resize.
-class TableView {
+export class TableView {
   // `layout` is layout.js's layoutOf, or view.js's arrange: the view on
   // show.
   constructor(layout) {

@@ -2,11 +2,10 @@
 // viewer and for the <quorjet-table> element: the frame (sandbox.html)
 // runs them in an opaque origin and answers with what they declared,
 // through a port that it hands over with the token of its address.
-'use strict';
 
 // What went wrong with a script, in the reader's words; `stopsAt` is the
 // line where a page that loads the script stops, 0 when it would not.
-class ScriptError extends Error {
+export class ScriptError extends Error {
   constructor(message, stopsAt = 0) {
     super(message);
     this.stopsAt = stopsAt;
@@ -113,7 +112,7 @@ const SANDBOX_READY_MS = 5000;
 // frame goes either way. The text goes only through the port that the
 // frame hands over with the token of its address, which a page taking the
 // frame's place cannot know; nothing is posted to the frame's window.
-function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.body) {
+export function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.body) {
   return new Promise((resolve, reject) => {
     const token = sandboxToken();
     const frame = document.createElement('iframe');

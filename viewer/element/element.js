@@ -12,14 +12,22 @@
 // for the chart, drawn by the charting library beside this script.
 // The element takes the page's width; its table scrolls inside it, at most
 // --quorjet-table-height high (24em unless the page says otherwise).
-// The build makes this file and the viewer's modules it uses into one
-// script, quorjet-table.js, with sandbox.html (and vendor/echarts/)
-// beside it.
-'use strict';
+// The build bundles this module and the viewer's modules it uses into one
+// ES module, quorjet-table.module.js, and one plain script that touches no
+// global of the page, quorjet-table.js, with sandbox.html (and
+// vendor/echarts/) beside them.
+
+import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
+import { footnoteText, tableOf } from '../model/declarations.js';
+import { labelOf } from '../model/layout.js';
+import { prepareScript } from '../model/script-data.js';
+import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
+import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
 // The frame that runs the declarations and the charting library: beside
-// this script.
-const ELEMENT_BASE = document.currentScript?.src ?? document.baseURI;
+// this script. The module knows its address; the plain script, which has
+// no import.meta, is the page's current script while it runs.
+const ELEMENT_BASE = import.meta.url ?? document.currentScript?.src ?? document.baseURI;
 const ELEMENT_SANDBOX = new URL('sandbox.html', ELEMENT_BASE).href;
 const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
 

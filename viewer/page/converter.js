@@ -3,7 +3,21 @@
 // program's own code compiled to WebAssembly (quorjet_wasm.js, where the
 // web build put it beside the page), each listed with the program's console
 // line and its script.
-'use strict';
+
+import { stubCountOfTableFile } from '../model/declarations.js';
+import { load, page, readScript, showMessage, startRunning } from './viewer.js';
+
+// The converter's script that the Worker loads.
+const CONVERTER_SCRIPT = new URL('../quorjet_wasm.js', import.meta.url);
+
+// Whether the converter's script is there to load.
+async function converterBeside() {
+  try {
+    return (await fetch(CONVERTER_SCRIPT, { method: 'HEAD' })).ok;
+  } catch {
+    return false;
+  }
+}
 
 const converter = {
   file: document.getElementById('file'),
@@ -11,8 +25,9 @@ const converter = {
   dropHelp: document.getElementById('drop-help'),
   section: document.getElementById('conversions'),
   list: document.getElementById('converted'),
-  // The page can convert where the web build put the converter beside it.
-  available: typeof createQuorjet === 'function',
+  // The page can convert where the web build put the converter beside it;
+  // only its Worker loads it.
+  available: await converterBeside(),
   // The entry on show.
   current: null,
 };
@@ -42,7 +57,7 @@ const idleConverters = [];
 // a Blob of them to download, which the browser may keep on disk.
 function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
-    const worker = idleConverters.pop() || new Worker('convert-worker.js');
+    const worker = idleConverters.pop() || new Worker(new URL('./convert-worker.js', import.meta.url));
     const end = (keep) => {
       signal.removeEventListener('abort', onAbort);
       worker.onmessage = null;

@@ -2,14 +2,13 @@
 // viewer makes it: the text read apart by its own code, the declarations
 // run in a context of their own (Node's vm here, a sandboxed frame there).
 // Also the script run whole, for what a page that loads it would see.
-'use strict';
 
-const fs = require('node:fs');
-const path = require('node:path');
-const vm = require('node:vm');
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
 
-const { prepareScript } = require('../../viewer/script-data.js');
-const { tableOf } = require('../../viewer/declarations.js');
+import { prepareScript } from '../../viewer/model/script-data.js';
+import { tableOf } from '../../viewer/model/declarations.js';
 
 // Texts and numbers as they are, lists item by item, the rest as text, as
 // the sandbox hands them to the viewer.
@@ -51,4 +50,4 @@ function runScript(file) {
   return context;
 }
 
-module.exports = { tableOfScript, runScript };
+export { tableOfScript, runScript };

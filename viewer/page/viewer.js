@@ -1,8 +1,19 @@
 // The viewer page: loads a table script named in the address (?table=...),
 // picked or converted in the page, checks what it declares and shows it.
-'use strict';
 
-const page = {
+import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
+import { SelectionPanel } from '../drawing/selection-panel.js';
+import { TableView } from '../drawing/table.js';
+import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
+import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
+import { printHtmlOf } from '../exports/print.js';
+import { xlsxPartsOf } from '../exports/xlsx.js';
+import { footnoteText, tableOf } from '../model/declarations.js';
+import { prepareScript } from '../model/script-data.js';
+import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
+import { ScriptError, runInSandbox } from '../sandbox/client.js';
+
+export const page = {
   status: document.getElementById('status'),
   cancel: document.getElementById('cancel'),
   message: document.getElementById('message'),
@@ -39,7 +50,7 @@ let loads = 0;
 function prepareApart(bytes) {
   let worker;
   try {
-    worker = new Worker('data-worker.js');
+    worker = new Worker(new URL('./data-worker.js', import.meta.url), { type: 'module' });
   } catch {
     return Promise.resolve({ prepared: prepareScript(bytes), bytes });
   }
@@ -61,7 +72,7 @@ function prepareApart(bytes) {
 // The table of the script `bytes`, named `name`: its text read apart, its
 // declarations run in the sandbox. Rejects with a ScriptError that says
 // what is wrong; `signal` cancels.
-async function readScript(bytes, name, signal) {
+export async function readScript(bytes, name, signal) {
   let prepared;
   ({ prepared, bytes } = await prepareApart(bytes));
   const declared = await runInSandbox(prepared.header, signal);
@@ -271,7 +282,7 @@ function closeShown() {
   page.chart.hidden = true;
 }
 
-function showMessage(text) {
+export function showMessage(text) {
   closeShown();
   shown = null;
   page.layout.hidden = true;
@@ -284,7 +295,7 @@ function showMessage(text) {
 
 // The Cancel button's work while something runs: `abort` ends it.
 const running = new Set();
-function startRunning(abort) {
+export function startRunning(abort) {
   running.add(abort);
   page.cancel.hidden = false;
   return () => {
@@ -301,7 +312,7 @@ page.cancel.addEventListener('click', () => {
 // allows, else all but the last; Cancel aborts `signal`. `source` is the
 // address's name of the script, null for one that did not come from the
 // address. The output is busy until then.
-async function load(read, name, source, stub, search = '') {
+export async function load(read, name, source, stub, search = '') {
   const current = ++loads;
   const controller = new AbortController();
   const done = startRunning(() => controller.abort());

@@ -4,39 +4,41 @@
 // be what the page gets, or a refusal that is right to say so. Then a
 // table of numbers in every form through the converter and every export,
 // read back by a JSON-stat library and by openpyxl.
-// Usage: node numbers_test.js [<built quorjet> <python3 with openpyxl>]
-'use strict';
+// Usage: node numbers_test.mjs [<built quorjet> <python3 with openpyxl>]
 
-const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const vm = require('node:vm');
-const { test } = require('node:test');
+import assert from 'node:assert/strict';
+import childProcess from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import vm from 'node:vm';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { convertTables } from './convert.js';
+import { tableOfScript, runScript } from './node_table.mjs';
+import { arrange, defaultView } from '../../viewer/model/view.js';
+import { cellLinesOf, layoutCsvLinesOf, csvPartsOf } from '../../viewer/exports/csv.js';
+import { xlsxPartsOf } from '../../viewer/exports/xlsx.js';
+import { jsonStatOf, jsonStatPartsOf } from '../../viewer/exports/jsonstat.js';
+import { prepareScript, itemText, itemNumber, HOLE, SCRIPT_ENCODING } from '../../viewer/model/script-data.js';
+
+const __dirname = path.dirname(fileURLToPath(import.meta.url));
 
 let fc;
 let JSONstat;
 try {
-  fc = require('fast-check');
-  JSONstat = require('jsonstat-toolkit');
+  fc = await import('fast-check');
+  JSONstat = (await import('jsonstat-toolkit')).default;
 } catch {
   console.log('SKIPPED: fast-check or jsonstat-toolkit is missing (npm ci in tests/js)');
   process.exit(77);
 }
 
-const { convertTables } = require('./convert.js');
-const { tableOfScript, runScript } = require('./node_table.js');
-const { arrange, defaultView } = require('../../viewer/view.js');
-const { cellLinesOf, layoutCsvLinesOf, csvPartsOf } = require('../../viewer/export.js');
-const { xlsxPartsOf } = require('../../viewer/xlsx.js');
-const { jsonStatOf, jsonStatPartsOf } = require('../../viewer/jsonstat.js');
-const { prepareScript, itemText, itemNumber, HOLE, SCRIPT_ENCODING } = require('../../viewer/script-data.js');
-
 // The texts here keep to the characters that are their own byte in
 // windows-1252, ASCII and 0xa0 to 0xff: Node's decoder, the page's here,
 // reads the bytes 0x80 to 0x9f as latin1 (nodejs/node#56542), which no
-// browser does; viewer_modules_test.js has those.
+// browser does; viewer_modules_test.mjs has those.
 const bytesOf = (text) => Uint8Array.from(text, (c) => {
   const code = c.charCodeAt(0);
   assert.ok(code < 0x80 || (code >= 0xa0 && code <= 0xff), `${c} is no byte of its own`);

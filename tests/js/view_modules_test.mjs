@@ -1,16 +1,15 @@
 // The view a reader shapes, in Node.js: values ticked, variables pivoted,
 // rows sorted, the view in the address and back, and what its chart shows.
-'use strict';
 
-const assert = require('node:assert/strict');
-const { test } = require('node:test');
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
 
-const { labelOf } = require('../../viewer/layout.js');
-const { linesOf, cellLinesOf } = require('../../viewer/export.js');
-const {
+import { labelOf } from '../../viewer/model/layout.js';
+import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
+import {
   defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, queryOf, viewOfQuery,
-} = require('../../viewer/view.js');
-const { chartOf, focusMove, isTime } = require('../../viewer/chart.js');
+} from '../../viewer/model/view.js';
+import { chartOf, focusMove, isTime } from '../../viewer/drawing/chart.js';
 
 // A table of region (3, with CODES) × sex (2) × year (3) whose cell k is
 // `texts[k]`, or k itself.

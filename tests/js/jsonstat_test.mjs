@@ -1,21 +1,20 @@
 // The JSON-stat export of every example and of tables made here, read back
 // with a JSON-stat library (jsonstat-toolkit) and held against what the
 // script gives a page that loads it: every dimension, category and value.
-// Usage: node jsonstat_test.js <built quorjet>
-'use strict';
+// Usage: node jsonstat_test.mjs <built quorjet>
 
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { after, test } = require('node:test');
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
 
-const { library } = require('./installed.js');
-const { convertTables, exampleTables } = require('./convert.js');
-const { shapedTables, writeTables } = require('./shaped_tables.js');
-const { tableOfScript, runScript } = require('./node_table.js');
-const { jsonStatOf, jsonStatPartsOf, isoDateOf } = require('../../viewer/jsonstat.js');
-const { readNumberItem } = require('../../viewer/numbers.js');
-const { viewOfQuery } = require('../../viewer/view.js');
+import { library } from './installed.js';
+import { convertTables, exampleTables } from './convert.js';
+import { shapedTables, writeTables } from './shaped_tables.js';
+import { tableOfScript, runScript } from './node_table.mjs';
+import { jsonStatOf, jsonStatPartsOf, isoDateOf } from '../../viewer/exports/jsonstat.js';
+import { readNumberItem } from '../../viewer/model/numbers.js';
+import { viewOfQuery } from '../../viewer/model/view.js';
 
 const JSONstat = library('jsonstat-toolkit');
 

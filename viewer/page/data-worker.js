@@ -1,8 +1,8 @@
 // The page's Worker that reads a table script's text: splits off its
 // declarations and reads its DATA list, however long, away from the page.
-'use strict';
+// A module Worker, which imports the model as the page does.
 
-importScripts('numbers.js', 'script-data.js');
+import { prepareScript } from '../model/script-data.js';
 
 self.addEventListener('message', ({ data: { bytes } }) => {
   try {

@@ -9,13 +9,11 @@
 // list is read here, item by item, keeping each item's own text. The items
 // are kept as the script's bytes and the offset where each one starts, in
 // typed arrays, however many millions of them there are.
-'use strict';
 
-// In a browser and its Workers, numbers.js is loaded before this file.
-const numbered = typeof module === 'object' ? require('./numbers.js') : { readNumberItem };
+import { readNumberItem } from './numbers.js';
 
 // Table files, and so their scripts, are single-byte text (windows-1252).
-const SCRIPT_ENCODING = 'windows-1252';
+export const SCRIPT_ENCODING = 'windows-1252';
 // windows-1252's characters for the bytes 0x80 to 0x9f; the other bytes
 // are their own code points. Holes are the bytes it leaves undefined.
 const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
@@ -28,7 +26,7 @@ const SHORT_RUN = 32;
 const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
 
 // The text of bytes[from, to) as windows-1252.
-function decodeBytes(bytes, from, to) {
+export function decodeBytes(bytes, from, to) {
   if (to - from > SHORT_RUN) {
     // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
     return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
@@ -43,7 +41,7 @@ function decodeBytes(bytes, from, to) {
 
 // An item's place for a hole in the list (`1,,2`): the script's DATA has
 // no value there, and the cell shows nothing.
-const HOLE = 0xffffffff;
+export const HOLE = 0xffffffff;
 
 const CR = 0x0d;
 const LF = 0x0a;
@@ -81,7 +79,7 @@ function lineCount(bytes, from, to) {
 // data line but the first goes after a comma). Returns {headerEnd, nvar,
 // dataStart, dataEnd} as byte offsets, or null for a script that does not
 // end like a converted table's.
-function splitScript(bytes) {
+export function splitScript(bytes) {
   const end = bytes.length;
   if (!startsWith(bytes, end - 4, '];\r\n')) return null;
   // The list's own "[" is followed by CR LF; the data's "[" bytes rarely.
@@ -122,7 +120,7 @@ const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})
 
 // A quoted item (quotes included) as JavaScript reads the string: {text},
 // or {error} for an escape that a page cannot load.
-function readQuoted(quoted) {
+export function readQuoted(quoted) {
   const inner = quoted.slice(1, -1);
   if (!inner.includes('\\')) return { text: inner };
   let error = null;
@@ -152,7 +150,7 @@ const LONG_ITEM = 1 << 16;
 // text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
 // a scriptError for an item that is no number and no quoted text, or for
 // items that a page would not read as a list.
-function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
+export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
   let count = 0;
   let line = firstLine;
@@ -187,7 +185,7 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
       const text = decodeBytes(bytes, k, end);
       const quoted = b === QUOTE || b === APOSTROPHE;
-      const read = quoted ? readQuoted(text) : numbered.readNumberItem(text);
+      const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
         throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is ${read.error}`, line, quoted || read.syntax);
       }
@@ -206,19 +204,19 @@ function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
 // as JavaScript reads it, a number as its decimal text (readNumberItem's),
 // the table's own digits where it writes a decimal. Only for items that
 // readDataList took.
-function itemText(bytes, at) {
+export function itemText(bytes, at) {
   if (at === HOLE) return '';
   const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
   const first = text.charCodeAt(0);
-  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : numbered.readNumberItem(text).decimal;
+  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : readNumberItem(text).decimal;
 }
 
 // The number that a page gets for the item at `at`, NaN for a hole or a
 // quoted text (a symbol such as ".."): for sorting, charting and the
 // exports.
-function itemNumber(bytes, at) {
+export function itemNumber(bytes, at) {
   if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
-  return numbered.readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
+  return readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
 }
 
 // Everything the page needs of the script `bytes` before its declarations
@@ -226,7 +224,7 @@ function itemNumber(bytes, at) {
 // NVAR, and the DATA list's items, or what is wrong with them (dataError:
 // {message, line, syntax}). Throws a scriptError when the script does not
 // end like a converted table's.
-function prepareScript(bytes) {
+export function prepareScript(bytes) {
   const split = splitScript(bytes);
   if (!split) {
     throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
@@ -241,8 +239,4 @@ function prepareScript(bytes) {
     prepared.dataError = { message: error.message, line: error.line, syntax: error.syntax };
   }
   return prepared;
-}
-
-if (typeof module === 'object') {
-  module.exports = { SCRIPT_ENCODING, HOLE, decodeBytes, splitScript, readDataList, readQuoted, itemText, itemNumber, prepareScript };
 }

@@ -3,7 +3,9 @@
 // sort, and each variable's values to tick, with a filter, all or none
 // and a count. Every change goes to `onChange` as a new view; the panel is
 // drawn again from the view it is shown.
-'use strict';
+
+import { labelOf } from '../model/layout.js';
+import { codesOf, countText, grouped, matchingValues, moveVariable, picksOf, swapSides, withPicks } from '../model/view.js';
 
 // A variable's list shows at most this many of its values that match the
 // filter; the filter finds the others.
@@ -28,7 +30,7 @@ function buttonOf(text, name, key, onClick) {
   return elementOf('button', { type: 'button', text, 'aria-label': name, 'data-key': key, onClick });
 }
 
-class SelectionPanel {
+export class SelectionPanel {
   constructor(element, onChange) {
     this.element = element;
     this.onChange = onChange;

@@ -6,15 +6,13 @@
 // symbol as its status; the table's units and decimals on a metric
 // dimension of one value. What JSON-stat has no place for goes in
 // `extension`, under the script's own names.
-'use strict';
 
-const statted = typeof module === 'object'
-  ? { ...require('./view.js'), ...require('./chart.js') }
-  : { codesOf, defaultView, picksOf, timeValuesOf };
+import { timeValuesOf } from '../drawing/chart.js';
+import { codesOf, defaultView, picksOf } from '../model/view.js';
 
 // LAST_UPDATE written CCYYMMDD or "CCYYMMDD HH:MM" as an ISO 8601 date and
 // time, or null for any other text.
-function isoDateOf(text) {
+export function isoDateOf(text) {
   const match = /^(\d{4})(\d{2})(\d{2})(?: (\d{2}):(\d{2}))?$/.exec(text);
   if (!match) return null;
   const [, year, month, day, hour, minute] = match;
@@ -24,7 +22,7 @@ function isoDateOf(text) {
 // The variable's CODES as category ids, where it has one unique code for
 // each value; else null.
 function categoryIdsOf(variable) {
-  const ids = statted.codesOf(variable);
+  const ids = codesOf(variable);
   return ids && new Set(ids).size === ids.length ? ids : null;
 }
 
@@ -76,7 +74,7 @@ function metricDimensionOf(table) {
 
 // The variables whose values are the periods that TIMEVAL lists.
 function timeVariables(table) {
-  const periods = statted.timeValuesOf(table);
+  const periods = timeValuesOf(table);
   return table.variables.flatMap((v, k) => (periods.length === v.values.length && v.values.every((value, p) => value === periods[p]) ? [k] : []));
 }
 
@@ -86,10 +84,10 @@ function timeVariables(table) {
 // A dataset has no order of rows of its own: the view's sort leaves it as
 // it is. Without a view, the table as it is. Returns the dataset as an
 // object, ready for JSON.stringify.
-function jsonStatOf(table, view = statted.defaultView(table, 0)) {
+export function jsonStatOf(table, view = defaultView(table, 0)) {
   const { variables } = table;
   const order = [...view.rows, ...view.columns];
-  const chosen = order.map((v) => statted.picksOf(table, view, v));
+  const chosen = order.map((v) => picksOf(table, view, v));
   // Cell k of the table: the last variable changes fastest.
   const strides = variables.map((_, v) => variables.slice(v + 1).reduce((n, w) => n * w.values.length, 1));
   // The table's units and decimals are for every cell: its readers look
@@ -150,7 +148,7 @@ function jsonStatOf(table, view = statted.defaultView(table, 0)) {
 // The dataset's JSON text in pieces, for a Blob: the values a megabyte at
 // a time, so that a table of millions of cells needs no single text of
 // their size.
-function jsonStatPartsOf(dataset) {
+export function jsonStatPartsOf(dataset) {
   const { value, status, ...rest } = dataset;
   const parts = [`${JSON.stringify(rest).slice(0, -1)},"value":[`];
   const PIECE = 1 << 17;
@@ -162,5 +160,3 @@ function jsonStatPartsOf(dataset) {
   parts.push('}');
   return parts;
 }
-
-if (typeof module === 'object') module.exports = { jsonStatOf, jsonStatPartsOf, isoDateOf };

@@ -1,10 +1,11 @@
 // The page's Worker that converts table files, with the WebAssembly build
 // of the converter (quorjet_wasm.js beside the page): the page stays
 // responsive while a large table converts, and a conversion can be
-// cancelled by ending the Worker.
+// cancelled by ending the Worker. A classic Worker: the converter is the
+// web build's generated classic script, which it loads from the site's top.
 'use strict';
 
-importScripts('quorjet_wasm.js');
+importScripts('../quorjet_wasm.js');
 
 const converter = createQuorjet();
 

@@ -4,20 +4,19 @@
 // script's declarations run sandboxed, the view following its attributes
 // (those of the viewer's address: layout, values ticked, sort, chart), the
 // width the page's; and the site's example page.
-// Usage: node element_test.js <built quorjet> <web site folder> <engine> [<screenshot to save>]
-'use strict';
+// Usage: node element_test.mjs <built quorjet> <web site folder> <engine> [<screenshot to save>]
 
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { after, before, test } = require('node:test');
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
 
-const { launch, newPage, waitFor } = require('./browser.js');
-const { convertTables, exampleTables } = require('./convert.js');
-const { readTable } = require('./qb.js');
-const { serve } = require('./server.js');
-const { cellText: rounded } = require('../../viewer/numbers.js');
+import { launch, newPage, waitFor } from './browser.js';
+import { convertTables, exampleTables } from './convert.js';
+import { readTable } from './qb.js';
+import { serve } from './server.js';
+import { cellText as rounded } from '../../viewer/model/numbers.js';
 
 const [quorjet, site, engine = 'chromium', screenshot] = process.argv.slice(2);
 if (!site || !fs.existsSync(path.join(site, 'quorjet-table.js'))) {
@@ -53,12 +52,15 @@ after(async () => {
 });
 
 // Opens a page of the page's own `style` and `body`, with the element's
-// script, and waits until every element has drawn its table or a message.
+// script (an ES module where its name says so) after the page's own
+// scripts `before`, and waits until every element has drawn its table or a
+// message.
 let pageCount = 0;
-async function openPage(page, body, style = '', script = '/site/quorjet-table.js') {
+async function openPage(page, body, style = '', script = '/site/quorjet-table.js', before = '') {
   const name = `page-${++pageCount}.html`;
+  const type = script.endsWith('.module.js') ? ' type="module"' : '';
   fs.writeFileSync(path.join(pages, name), `<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>A page</title>
-<script src="${script}"></script><style>${style}</style></head><body>${body}</body></html>\n`);
+${before}<script src="${script}"${type}></script><style>${style}</style></head><body>${body}</body></html>\n`);
   await page.goto(`${origin}/pages/${name}`);
   await drawn(page);
 }

@@ -4,23 +4,25 @@
 // caption on top, the layout on show with its headings merged and kept in
 // sight, numbers as the numbers a page has, symbols as text, and the sheet
 // of one row per cell.
-// Usage: node xlsx_test.js <built quorjet> <python3 with openpyxl>
-'use strict';
+// Usage: node xlsx_test.mjs <built quorjet> <python3 with openpyxl>
 
-const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
-const fs = require('node:fs');
-const path = require('node:path');
-const { after, test } = require('node:test');
+import assert from 'node:assert/strict';
+import childProcess from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
-const { skip } = require('./installed.js');
-const { convertTables, exampleTables } = require('./convert.js');
-const { shapedTables, writeTables } = require('./shaped_tables.js');
-const { tableOfScript } = require('./node_table.js');
-const { arrange, defaultView, viewOfQuery } = require('../../viewer/view.js');
-const { linesOf, cellLinesOf } = require('../../viewer/export.js');
-const { footnoteText } = require('../../viewer/declarations.js');
-const { xlsxPartsOf, columnName, xmlText, crc32 } = require('../../viewer/xlsx.js');
+import { skip } from './installed.js';
+import { convertTables, exampleTables } from './convert.js';
+import { shapedTables, writeTables } from './shaped_tables.js';
+import { tableOfScript } from './node_table.mjs';
+import { arrange, defaultView, viewOfQuery } from '../../viewer/model/view.js';
+import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
+import { footnoteText } from '../../viewer/model/declarations.js';
+import { xlsxPartsOf, columnName, xmlText, crc32 } from '../../viewer/exports/xlsx.js';
+
+const __dirname = path.dirname(fileURLToPath(import.meta.url));
 
 const [quorjet, python = 'python3'] = process.argv.slice(2);
 // Only a python3 or an openpyxl that is not there skips the run: one that

@@ -1,14 +1,12 @@
 // What a table script declares, made into the table the viewer shows:
 // its variables, the cells' texts, the caption and the notes.
-'use strict';
 
-const declared = typeof module === 'object'
-  ? { ...require('./numbers.js'), ...require('./script-data.js') }
-  : { cellText, itemText, itemNumber, HOLE };
+import { cellText } from './numbers.js';
+import { HOLE, itemNumber, itemText } from './script-data.js';
 
 // The decimals to show: DECIMALS, when the script declares a whole number
 // there; -1 for numbers as they are written.
-function decimalsOf(globals) {
+export function decimalsOf(globals) {
   const value = globals.DECIMALS;
   return /^\d{1,2}$/.test(String(value)) ? Number(value) : -1;
 }
@@ -33,7 +31,7 @@ function footnoteFields(fields) {
 // `data` (the script's DATA list, as prepareScript reads it from `bytes`)
 // describe, named `name`. Throws an Error that says what is wrong when they
 // describe none.
-function tableOf({ globals, vars }, data, bytes, name) {
+export function tableOf({ globals, vars }, data, bytes, name) {
   const count = data.nvar;
   if (count < 1) throw new Error('The script declares no variables: NVAR is 0.');
   const variables = [];
@@ -60,8 +58,8 @@ function tableOf({ globals, vars }, data, bytes, name) {
   // hole.
   const item = (k) => {
     const at = starts[k];
-    if (at === declared.HOLE) return null;
-    const text = long.has(k) ? long.get(k).text : declared.itemText(bytes, at);
+    if (at === HOLE) return null;
+    const text = long.has(k) ? long.get(k).text : itemText(bytes, at);
     return { text, quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
   };
   return {
@@ -86,7 +84,7 @@ function tableOf({ globals, vars }, data, bytes, name) {
     cell(k) {
       const found = item(k);
       if (found === null) return '';
-      return found.quoted ? found.text : declared.cellText(found.text, decimals);
+      return found.quoted ? found.text : cellText(found.text, decimals);
     },
     // The text of cell k unrounded: a number's decimal text as the table
     // writes it, for the exports that carry the number as text (CSV).
@@ -96,12 +94,12 @@ function tableOf({ globals, vars }, data, bytes, name) {
     },
     // The number of cell k as a page that loads the script has it, NaN
     // for a symbol or an empty cell.
-    value: (k) => (long.has(k) ? long.get(k).value : declared.itemNumber(bytes, starts[k])),
+    value: (k) => (long.has(k) ? long.get(k).value : itemNumber(bytes, starts[k])),
   };
 }
 
 // A variable's note as one line of text: "NOTE text; CODES: a, b".
-function footnoteText(variable) {
+export function footnoteText(variable) {
   return variable.fields.map(([key, value]) => (key === 'NOTE' ? textOf(value) : `${key}: ${textOf(value)}`)).join('; ');
 }
 
@@ -109,7 +107,7 @@ function footnoteText(variable) {
 // which the table file means as rows: the names of each STUB line up to
 // the first HEADING line, counted as the converter splits them (at each
 // «","», at most 21 in all). null where a HEADING line comes first.
-function stubCountOfTableFile(bytes) {
+export function stubCountOfTableFile(bytes) {
   const text = new TextDecoder('windows-1252').decode(bytes.subarray(0, Math.min(bytes.length, 1 << 20)));
   let names = 0;
   for (const line of text.split(/\r\n?/)) {
@@ -129,5 +127,3 @@ function stubCountOfTableFile(bytes) {
   }
   return names || null;
 }
-
-if (typeof module === 'object') module.exports = { tableOf, footnoteText, stubCountOfTableFile, decimalsOf };

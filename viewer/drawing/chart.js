@@ -3,16 +3,14 @@
 // draw (and needs no page); ChartView draws it with the charting library
 // that the web build puts beside the page (vendor/echarts/), loaded the
 // first time a chart is asked for.
-'use strict';
 
-const charted = typeof module === 'object'
-  ? { ...require('./layout.js'), ...require('./view.js') }
-  : { labelOf, grouped };
+import { labelOf } from '../model/layout.js';
+import { grouped } from '../model/view.js';
 
 // A chart shows at most this many rows and columns of the view: more would
 // be no picture. The note under it says what was left out.
-const MAX_SERIES = 300;
-const MAX_POINTS = 500;
+export const MAX_SERIES = 300;
+export const MAX_POINTS = 500;
 
 // A value that names a period: a year, then a month, quarter, half or week
 // ("2001", "2001M01", "2001Q1", "2001-05", "2001H1", "2001W52").
@@ -20,7 +18,7 @@ const PERIOD = /^[12]\d{3}(?:[-/ ]?[MQHWK]?\d{1,2})?$/i;
 
 // The values of the script's TIMEVAL: the quoted texts of its list, whatever
 // else the list holds.
-function timeValuesOf(table) {
+export function timeValuesOf(table) {
   const entry = table.others.find(([key]) => key === 'TIMEVAL');
   if (!entry) return [];
   const text = Array.isArray(entry[1]) ? entry[1].map((v) => `"${v}"`).join(',') : String(entry[1]);
@@ -29,28 +27,28 @@ function timeValuesOf(table) {
 
 // Whether `variable` (of `table`) is time: its values those of TIMEVAL, or
 // all of them periods.
-function isTime(table, variable) {
+export function isTime(table, variable) {
   const all = table.variables[variable.index]?.values ?? variable.values;
   const timevals = timeValuesOf(table);
   if (timevals.length === all.length && all.every((v, k) => v === timevals[k])) return true;
   return all.every((v) => PERIOD.test(v.trim()));
 }
 
-const joined = (side, index) => side.variables.map((_, level) => charted.labelOf(side, level, index)).join(' · ');
+const joined = (side, index) => side.variables.map((_, level) => labelOf(side, level, index)).join(' · ');
 
 // A number as the chart says it: its whole part grouped ("1,234.5"), at
 // most six decimals; by hand, as the browser's number formatting takes
 // long to start.
 function formatted(number) {
   const [whole, fraction] = String(Math.round(number * 1e6) / 1e6).split('.');
-  return `${charted.grouped(whole)}${fraction ? `.${fraction}` : ''}`;
+  return `${grouped(whole)}${fraction ? `.${fraction}` : ''}`;
 }
 
 // What the chart of `layout` shows: {kind: 'line' or 'bar', categories
 // (the columns' headings), series: [{name, data}] (null for a symbol),
 // xName, units, description (the chart in words, for screen readers), left
 // (a note on rows or columns left out, or '')}.
-function chartOf(layout) {
+export function chartOf(layout) {
   const { rows, columns, table } = layout;
   const kind = columns.variables.length === 1 && isTime(table, columns.variables[0]) ? 'line' : 'bar';
   const seriesCount = Math.min(rows.count, MAX_SERIES);
@@ -85,15 +83,15 @@ function chartOf(layout) {
     gaps ? `${gaps} ${gaps === 1 ? 'value is a symbol, shown as a gap' : 'values are symbols, shown as gaps'}.` : '',
   ];
   const leftOut = [];
-  if (rows.count > seriesCount) leftOut.push(`the first ${seriesCount} of ${charted.grouped(rows.count)} rows`);
-  if (columns.count > pointCount) leftOut.push(`the first ${pointCount} of ${charted.grouped(columns.count)} columns`);
+  if (rows.count > seriesCount) leftOut.push(`the first ${seriesCount} of ${grouped(rows.count)} rows`);
+  if (columns.count > pointCount) leftOut.push(`the first ${pointCount} of ${grouped(columns.count)} columns`);
   const left = leftOut.length ? `The chart shows ${leftOut.join(' and ')}: tick fewer values to chart them all.` : '';
   return { kind, categories, series, xName, units, description: words.filter(Boolean).join(' '), left };
 }
 
 // The charting library's options for `chart` (chartOf's), in the colours
 // `colors` ({text, grid, background}).
-function optionsOf(chart, colors) {
+export function optionsOf(chart, colors) {
   const many = chart.series.length * chart.categories.length > 3000;
   const unit = chart.units ? ` ${chart.units}` : '';
   return {
@@ -126,7 +124,7 @@ function optionsOf(chart, colors) {
 // The point that a key moves the focus to, from series `series`, point
 // `point`, among `seriesCount` series of `pointCount` points; null for a
 // key that moves nothing.
-function focusMove(key, { series, point }, seriesCount, pointCount) {
+export function focusMove(key, { series, point }, seriesCount, pointCount) {
   const clamp = (n, most) => Math.max(0, Math.min(most - 1, n));
   const moves = {
     ArrowRight: [series, point + 1], ArrowLeft: [series, point - 1],
@@ -139,7 +137,7 @@ function focusMove(key, { series, point }, seriesCount, pointCount) {
 
 // Where the web build puts the charting library, beside the page (and
 // beside the element's script).
-const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
+export const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
 let libraryLoading = null;
 
 // Charts of each kind drawn apart, once the library has loaded: the
@@ -161,7 +159,7 @@ function warmUp(library) {
 
 // Resolves with the charting library, loading it from `url` the first
 // time; rejects where the site has none there.
-function chartLibrary(url = CHART_LIBRARY) {
+export function chartLibrary(url = CHART_LIBRARY) {
   if (typeof echarts === 'object') return Promise.resolve(echarts);
   libraryLoading ??= new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -186,12 +184,12 @@ function chartLibrary(url = CHART_LIBRARY) {
 
 const CHART_HEIGHT = 420;
 // The colours of a chart on paper, whatever the screen's.
-const PRINTED_COLORS = { text: '#000', grid: '#999', background: '#fff' };
+export const PRINTED_COLORS = { text: '#000', grid: '#999', background: '#fff' };
 
 // The chart of a layout, drawn into `element` (a <figure>'s box). The
 // arrow keys move a focus from point to point, whose value shows as on
 // hover and is told to `say`.
-class ChartView {
+export class ChartView {
   constructor(library, element, layout, say) {
     this.library = library;
     this.element = element;
@@ -257,8 +255,4 @@ class ChartView {
     this.instance?.dispose();
     this.instance = null;
   }
-}
-
-if (typeof module === 'object') {
-  module.exports = { chartOf, optionsOf, focusMove, isTime, timeValuesOf, MAX_SERIES, MAX_POINTS };
 }

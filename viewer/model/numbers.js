@@ -3,13 +3,12 @@
 // export carries; a cell shows the item's own decimal text, which DECIMALS
 // rounds digit by digit, never through a binary float, so that 0.15 with
 // one decimal is 0.2 and 2.25 is 2.3.
-'use strict';
 
 // A decimal number as a table writes one: a sign, digits with at most one
 // point, an exponent.
 const DECIMAL_NUMBER = /^([+-]?)(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d+))?$/;
 
-function isNumberText(text) {
+export function isNumberText(text) {
   const match = DECIMAL_NUMBER.exec(text);
   return match !== null && `${match[2]}${match[3] ?? ''}`.length > 0;
 }
@@ -30,7 +29,7 @@ function incremented(digits) {
 // The number `text` with exactly `decimals` decimals, rounded half away
 // from zero; any other text as it stands. A number that rounds to zero
 // has no minus sign.
-function roundDecimalText(text, decimals) {
+export function roundDecimalText(text, decimals) {
   const match = DECIMAL_NUMBER.exec(text);
   if (!match || !isNumberText(text)) return text;
   const [, sign, whole = '', fraction = '', exponentText = '0'] = match;
@@ -55,7 +54,7 @@ function roundDecimalText(text, decimals) {
 
 // The text a cell shows for the DATA item `text`: rounded to `decimals`
 // where the table asks for that (decimals >= 0), else as written.
-function cellText(text, decimals) {
+export function cellText(text, decimals) {
   return decimals >= 0 ? roundDecimalText(text, decimals) : text;
 }
 
@@ -69,7 +68,7 @@ function cellText(text, decimals) {
 // for us, and `syntax` where a page that loads the script stops at it; an
 // item we cannot be sure of (an expression such as 1-2) is refused without
 // `syntax`. `error` reads after "the item ... is".
-function readNumberItem(text) {
+export function readNumberItem(text) {
   // `literal`: a single literal still, which a page reads as no number.
   const refused = (error, syntax, literal = false) => ({ error, syntax, literal });
   let at = 0;
@@ -179,5 +178,3 @@ function lexDecimalRest(text, whole, at, bigintAllowed) {
   const decimal = `${whole.replace(/^0+(?=\d)/, '') || '0'}${fraction ? `.${fraction}` : ''}${exponent}`;
   return { value: Number(decimal), decimal, end: k, bigint: false };
 }
-
-if (typeof module === 'object') module.exports = { isNumberText, roundDecimalText, cellText, readNumberItem };

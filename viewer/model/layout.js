@@ -2,16 +2,15 @@
 // others' values head the columns, nested when there are several. The
 // cells run row by row: the last variable changes fastest, the first
 // slowest.
-'use strict';
 
-function countOf(variables) {
+export function countOf(variables) {
   return variables.reduce((n, v) => n * v.values.length, 1);
 }
 
 // The rows and columns of `table` ({variables: [{name, values}], ...}) with
 // its first `stubCount` variables as rows. spans[level] is the number of
 // rows (or columns) under one value of that variable.
-function layoutOf(table, stubCount) {
+export function layoutOf(table, stubCount) {
   const side = (variables) => ({
     variables,
     count: countOf(variables),
@@ -32,7 +31,7 @@ function layoutOf(table, stubCount) {
 
 // The value of the variable at `level` that heads row or column `index`:
 // of the row `side.order` puts there, where the rows are sorted (view.js).
-function labelOf(side, level, index) {
+export function labelOf(side, level, index) {
   const { values } = side.variables[level];
   const at = side.order ? side.order[index] : index;
   return values[Math.floor(at / (side.strides ?? side.spans)[level]) % values.length];
@@ -49,7 +48,7 @@ function widest(texts, least, most) {
 // column (measured on the cells that `sample` gives, a few thousand at
 // most). Long headings are cut with an ellipsis; the view caps the row
 // headings at a share of its box as well.
-function widthsOf(layout, sample) {
+export function widthsOf(layout, sample) {
   // A variable's name carries the mark of its note, where it has one.
   const named = (v) => (v.mark ? `${v.name} [${v.mark}]` : v.name);
   const labels = layout.rows.variables.map((v) => widest([named(v), ...v.values], 3, 40));
@@ -65,7 +64,7 @@ function widthsOf(layout, sample) {
 // at most `most`. One more is drawn than fits whole, to fill the room,
 // except at the end: the window must never be longer than the canvas left
 // below it, or it would be pushed up and its headings with it.
-function spanInSight(count, scroll, room, step, scrollStep, extent, most) {
+export function spanInSight(count, scroll, room, step, scrollStep, extent, most) {
   const whole = Math.max(1, Math.floor(room / step));
   let first = Math.min(Math.round(scroll / scrollStep), Math.max(0, count - whole));
   let drawn = Math.min(whole + 1, count - first, most);
@@ -75,5 +74,3 @@ function spanInSight(count, scroll, room, step, scrollStep, extent, most) {
   }
   return [first, drawn];
 }
-
-if (typeof module === 'object') module.exports = { countOf, layoutOf, labelOf, widthsOf, spanInSight };

@@ -3,21 +3,23 @@
 // table files: the examples, tables shaped as publishers' are (a long
 // title, long labels, notes and units), numbers as written, scripts that
 // fail or try to break out, and a table of 250,000 cells.
-// Usage: node viewer_test.js <built quorjet> <engine> [<screenshot to save>]
-'use strict';
+// Usage: node viewer_test.mjs <built quorjet> <engine> [<screenshot to save>]
 
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { after, before, test } = require('node:test');
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
-const { convertTables, exampleTables } = require('./convert.js');
-const { readTable } = require('./qb.js');
-const { serve, VIEWER_ROOTS } = require('./server.js');
-const { launch, newPage: pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } = require('./browser.js');
-const { CELLS, VARIABLES, largeTable } = require('./large.js');
-const { cellText: rounded } = require('../../viewer/numbers.js');
+import { convertTables, exampleTables } from './convert.js';
+import { readTable } from './qb.js';
+import { serve, VIEWER_ROOTS } from './server.js';
+import { launch, newPage as pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } from './browser.js';
+import { CELLS, VARIABLES, largeTable } from './large.js';
+import { cellText as rounded } from '../../viewer/model/numbers.js';
+
+const __dirname = path.dirname(fileURLToPath(import.meta.url));
 
 const [quorjet, engine = 'chromium', screenshot] = process.argv.slice(2);
 const FIXTURES = path.join(__dirname, 'fixtures');
