@@ -162,6 +162,31 @@ test('the script\'s declarations run sandboxed: a script that reaches for the pa
   assert.equal(await page.evaluate(() => document.querySelector('quorjet-table').shadowRoot.querySelector('iframe')), null);
 });
 
+// A page's own script that defines what module loaders define, each
+// counting its uses: the element's scripts must neither take them for
+// their own nor touch them.
+const LOADER_GLOBALS = `var module = { exports: {} };
+var exports = module.exports;
+var loaderUses = [];
+function require(name) { loaderUses.push('require ' + name); throw new Error('no ' + name); }
+function define() { loaderUses.push('define'); }
+define.amd = {};
+`;
+
+test('the element, as a plain script and as a module, draws beside a page\'s globals module, exports, require and define', async (t) => {
+  fs.writeFileSync(path.join(pages, 'loader-globals.js'), LOADER_GLOBALS);
+  for (const script of ['/site/quorjet-table.js', '/site/quorjet-table.module.js']) {
+    const page = await newPage(browser, t);
+    await openPage(page, '<quorjet-table src="/tables/road.qb.js"></quorjet-table><quorjet-table src="/tables/ferry.qb.js"></quorjet-table>',
+      '', script, '<script src="/pages/loader-globals.js"></script>');
+    const [road, ferry] = await shown(page);
+    assert.equal(road.alert, null, script);
+    assert.deepEqual(road.cells, cellsOf(byName('road.qb')), script);
+    assert.deepEqual(ferry.cells, cellsOf(byName('ferry.qb')), script);
+    assert.deepEqual(await page.evaluate(() => [loaderUses, Object.keys(module.exports), exports === module.exports]), [[], [], true], script);
+  }
+});
+
 test('an element whose sandbox is missing says so', async (t) => {
   const page = await newPage(browser, t);
   await openPage(page, '<quorjet-table src="/tables/road.qb.js"></quorjet-table>', '', '/pages/alone/quorjet-table.js');
