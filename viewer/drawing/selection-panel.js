@@ -52,7 +52,7 @@ export class SelectionPanel {
     }
     this.view = view;
     this.layout = layout;
-    const focused = this.element.contains(document.activeElement) ? document.activeElement.dataset.key : null;
+    const focused = this.element.contains(document.activeElement) ? /** @type {HTMLElement} */ (document.activeElement).dataset.key : null;
     this.element.replaceChildren(this.pivotOf(), this.sortOf(), this.choiceOf());
     if (focused) this.element.querySelector(`[data-key="${focused}"]`)?.focus();
   }

@@ -182,8 +182,8 @@ export class TableView {
       column, steps.column, this.canvas.offsetWidth - labels, MAX_COLUMNS_DRAWN);
     this.window = { firstRow, rowCount, firstColumn, columnCount };
     const grid = this.grid;
-    grid.dataset.firstRow = firstRow;
-    grid.dataset.firstColumn = firstColumn;
+    grid.dataset.firstRow = String(firstRow);
+    grid.dataset.firstColumn = String(firstColumn);
     const focused = this.focusedHeading();
     this.fillColumns(columnCount);
     fillSection(this.head, this.headRows());
@@ -201,7 +201,7 @@ export class TableView {
   }
 
   refocus({ row, text }) {
-    const tr = this.grid.querySelector(`tr[aria-rowindex="${row}"]`);
+    const tr = /** @type {HTMLTableRowElement | null} */ (this.grid.querySelector(`tr[aria-rowindex="${row}"]`));
     const heading = tr && [...tr.cells].find((cell) => cell.tagName === 'TH' && cell.textContent === text);
     const target = heading || this.element;
     if (document.activeElement !== target) target.focus({ preventScroll: true });

@@ -27,7 +27,7 @@ import { ScriptError, runInSandbox } from '../sandbox/client.js';
 // The frame that runs the declarations and the charting library: beside
 // this script. The module knows its address; the plain script, which has
 // no import.meta, is the page's current script while it runs.
-const ELEMENT_BASE = import.meta.url ?? document.currentScript?.src ?? document.baseURI;
+const ELEMENT_BASE = import.meta.url ?? /** @type {HTMLScriptElement | null} */ (document.currentScript)?.src ?? document.baseURI;
 const ELEMENT_SANDBOX = new URL('sandbox.html', ELEMENT_BASE).href;
 const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
 

@@ -170,7 +170,7 @@ function cellsSheet(layout, caption) {
   const sheet = new SheetWriter();
   let row = putCaption(sheet, caption);
   const lines = cellLinesOf(layout);
-  const names = lines.next().value;
+  const names = /** @type {string[]} */ (lines.next().value);
   sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
   sheet.frozen = { rows: row, columns: 0 };
   // The lines run row by row of the layout, column by column in a row.

@@ -24,8 +24,14 @@ const SHOWN_FIELDS = new Set(['NAME', 'VALUES']);
 // the empty texts that the preamble gives every field.
 function footnoteFields(fields) {
   const entries = Object.entries(fields).filter(([key, value]) => !SHOWN_FIELDS.has(key) && value !== '' && value !== null);
-  return entries.sort(([a], [b]) => (b === 'NOTE') - (a === 'NOTE'));
+  return entries.sort(([a], [b]) => Number(b === 'NOTE') - Number(a === 'NOTE'));
 }
+
+/**
+ * A variable of the table: its name, its values' texts, the fields its
+ * note shows and the number of its note's mark (0 for none).
+ * @typedef {{ name: string, values: string[], fields: [string, unknown][], mark: number }} Variable
+ */
 
 // The table that `declarations` ({globals, vars}, the sandbox's reply) and
 // `data` (the script's DATA list, as prepareScript reads it from `bytes`)
@@ -34,13 +40,14 @@ function footnoteFields(fields) {
 export function tableOf({ globals, vars }, data, bytes, name) {
   const count = data.nvar;
   if (count < 1) throw new Error('The script declares no variables: NVAR is 0.');
+  /** @type {Variable[]} */
   const variables = [];
   for (let i = 0; i < count; i++) {
     const v = vars?.[i];
     if (!v || !Array.isArray(v.VALUES) || v.VALUES.length === 0) {
       throw new Error(`Variable ${i + 1} of ${count}${v?.NAME ? ` (${v.NAME})` : ''} has no list of values (VAR[${i}].VALUES).`);
     }
-    variables.push({ name: String(v.NAME), values: v.VALUES.map(String), fields: footnoteFields(v) });
+    variables.push({ name: String(v.NAME), values: v.VALUES.map(String), fields: footnoteFields(v), mark: 0 });
   }
   // Each variable with a note or other fields has a numbered mark.
   let marks = 0;

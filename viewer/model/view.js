@@ -84,7 +84,7 @@ function sortedOrder(layout, column, descending) {
   return order.sort((a, b) => {
     const x = keys[a];
     const y = keys[b];
-    if (Number.isNaN(x) || Number.isNaN(y)) return Number.isNaN(x) - Number.isNaN(y) || a - b;
+    if (Number.isNaN(x) || Number.isNaN(y)) return Number(Number.isNaN(x)) - Number(Number.isNaN(y)) || a - b;
     return sign * (x - y) || a - b;
   });
 }

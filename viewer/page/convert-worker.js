@@ -14,7 +14,7 @@ const converter = createQuorjet();
 // Worker's memory. The script's bytes, which the page shows, are read back
 // here too, so that the page copies none of them; a script too large for
 // the browser to hold is given back as its download only.
-self.addEventListener('message', async ({ data: { file } }) => {
+self.addEventListener('message', /** @param {MessageEvent} event */ async ({ data: { file } }) => {
   try {
     const { script: download } = (await converter).convertBlob(file, 'table.qb');
     let script;

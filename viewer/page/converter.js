@@ -20,7 +20,7 @@ async function converterBeside() {
 }
 
 const converter = {
-  file: document.getElementById('file'),
+  file: /** @type {HTMLInputElement} */ (document.getElementById('file')),
   label: document.getElementById('file-label'),
   dropHelp: document.getElementById('drop-help'),
   section: document.getElementById('conversions'),
@@ -104,6 +104,11 @@ function markShown(item) {
 // its converted script `script` and its download, or what went wrong) to
 // the list: a script too large for the browser to hold is offered for
 // download only. Returns a function that shows the script, or null.
+/**
+ * @param {File} file
+ * @param {string | null} path
+ * @param {{ head?: Uint8Array, script?: Uint8Array, download?: Blob, problem?: string }} entry
+ */
 function addEntry(file, path, { head, script, download, problem }) {
   const item = document.createElement('li');
   const { label, shownLabel } = entryLabelOf(file, path);

@@ -4,7 +4,7 @@
 
 import { prepareScript } from '../model/script-data.js';
 
-self.addEventListener('message', ({ data: { bytes } }) => {
+self.addEventListener('message', /** @param {MessageEvent} event */ ({ data: { bytes } }) => {
   try {
     const prepared = prepareScript(bytes);
     self.postMessage({ prepared, bytes }, [bytes.buffer, prepared.starts.buffer]);

@@ -18,7 +18,7 @@ export const page = {
   cancel: document.getElementById('cancel'),
   message: document.getElementById('message'),
   layout: document.getElementById('layout'),
-  explore: document.getElementById('explore'),
+  explore: /** @type {HTMLDetailsElement} */ (document.getElementById('explore')),
   panel: document.getElementById('explore-panel'),
   chartToggle: document.getElementById('chart-toggle'),
   chart: document.getElementById('chart'),
@@ -26,7 +26,7 @@ export const page = {
   chartNote: document.getElementById('chart-note'),
   png: document.getElementById('chart-png'),
   svg: document.getElementById('chart-svg'),
-  theme: document.getElementById('theme'),
+  theme: /** @type {HTMLSelectElement} */ (document.getElementById('theme')),
   csv: document.getElementById('csv'),
   cellsCsv: document.getElementById('cells-csv'),
   jsonStat: document.getElementById('jsonstat'),
@@ -190,6 +190,7 @@ function draw(how = 'replace') {
   shown.drawn = null;
   const layout = arrange(table, shown.view);
   shown.layout = layout;
+  /** @type {HTMLElement[]} */
   const parts = [captionOf(table, layout)];
   const empty = emptyOf(layout);
   if (empty.length) {

@@ -112,6 +112,12 @@ const SANDBOX_READY_MS = 5000;
 // frame goes either way. The text goes only through the port that the
 // frame hands over with the token of its address, which a page taking the
 // frame's place cannot know; nothing is posted to the frame's window.
+/**
+ * @param {string} text
+ * @param {AbortSignal} signal
+ * @param {string} [sandbox]
+ * @param {ParentNode} [host]
+ */
 export function runInSandbox(text, signal, sandbox = 'sandbox.html', host = document.body) {
   return new Promise((resolve, reject) => {
     const token = sandboxToken();
