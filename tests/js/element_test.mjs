@@ -173,12 +173,14 @@ function define() { loaderUses.push('define'); }
 define.amd = {};
 `;
 
-test('the element, as a plain script and as a module, draws beside a page\'s globals module, exports, require and define', async (t) => {
+test('the element, as a plain script and as a module, draws its table and chart beside a page\'s globals module, exports, require and define', async (t) => {
   fs.writeFileSync(path.join(pages, 'loader-globals.js'), LOADER_GLOBALS);
   for (const script of ['/site/quorjet-table.js', '/site/quorjet-table.module.js']) {
     const page = await newPage(browser, t);
-    await openPage(page, '<quorjet-table src="/tables/road.qb.js"></quorjet-table><quorjet-table src="/tables/ferry.qb.js"></quorjet-table>',
+    await openPage(page, '<quorjet-table src="/tables/road.qb.js" chart="1"></quorjet-table><quorjet-table src="/tables/ferry.qb.js"></quorjet-table>',
       '', script, '<script src="/pages/loader-globals.js"></script>');
+    // The chart too: its library is a module, which no loader takes over.
+    await waitFor(page, () => document.querySelector('quorjet-table').shadowRoot.querySelector('.chart-box canvas') !== null);
     const [road, ferry] = await shown(page);
     assert.equal(road.alert, null, script);
     assert.deepEqual(road.cells, cellsOf(byName('road.qb')), script);
@@ -253,17 +255,20 @@ test('the chart of the view, drawn by the library beside the element\'s script, 
   await openPage(page, '<div style="width: 500px"><quorjet-table src="/tables/population.qb.js" rows="sex" columns="year" pick="age group:A2" chart="1">'
     + '</quorjet-table></div><quorjet-table src="/tables/road.qb.js" chart="1"></quorjet-table>');
   await waitFor(page, () => [...document.querySelectorAll('quorjet-table')].every((e) => e.shadowRoot.querySelector('.chart-box canvas')));
-  const charts = await page.evaluate(() => [...document.querySelectorAll('quorjet-table')].map((e) => {
-    const box = e.shadowRoot.querySelector('.chart-box');
-    const option = echarts.getInstanceByDom(box).getOption();
-    return {
-      kind: option.series[0].type,
-      series: option.series.map((s) => `${s.name}:${s.data.join(',')}`),
-      x: option.xAxis[0].data.join(','),
-      width: Math.round(box.getBoundingClientRect().width),
-      role: box.getAttribute('role'),
-    };
-  }));
+  const charts = await page.evaluate(async () => {
+    const echarts = await import('/site/vendor/echarts/echarts.esm.min.js');
+    return [...document.querySelectorAll('quorjet-table')].map((e) => {
+      const box = e.shadowRoot.querySelector('.chart-box');
+      const option = echarts.getInstanceByDom(box).getOption();
+      return {
+        kind: option.series[0].type,
+        series: option.series.map((s) => `${s.name}:${s.data.join(',')}`),
+        x: option.xAxis[0].data.join(','),
+        width: Math.round(box.getBoundingClientRect().width),
+        role: box.getAttribute('role'),
+      };
+    });
+  });
   assert.deepEqual(charts[0], { kind: 'line', series: ['men:1530.2,1527.7', 'women:1498.6,1501.3'], x: '2024,2025', width: 500, role: 'img' });
   assert.equal(charts[1].kind, 'bar');
   // Without the library beside it, the element says so and keeps its table.

@@ -137,7 +137,7 @@ export function focusMove(key, { series, point }, seriesCount, pointCount) {
 
 // Where the web build puts the charting library, beside the page (and
 // beside the element's script).
-export const CHART_LIBRARY = 'vendor/echarts/echarts.common.min.js';
+export const CHART_LIBRARY = 'vendor/echarts/echarts.esm.min.js';
 let libraryLoading = null;
 
 // Charts of each kind drawn apart, once the library has loaded: the
@@ -157,27 +157,18 @@ function warmUp(library) {
   }
 }
 
-// Resolves with the charting library, loading it from `url` the first
-// time; rejects where the site has none there.
+// Resolves with the charting library, loading it from `url` (relative to
+// the page) the first time; rejects where the site has none there. The
+// library is its own ES module build, which defines no global and so
+// works on a page whose scripts define a module loader's globals, where
+// its plain script would hand itself to that loader.
 export function chartLibrary(url = CHART_LIBRARY) {
-  if (typeof echarts === 'object') return Promise.resolve(echarts);
-  libraryLoading ??= new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = url;
-    script.onload = () => {
-      if (typeof echarts !== 'object') {
-        reject(new Error('no chart library'));
-        return;
-      }
-      warmUp(echarts);
-      resolve(echarts);
-    };
-    script.onerror = () => {
-      libraryLoading = null;
-      script.remove();
-      reject(new Error('no chart library'));
-    };
-    document.head.append(script);
+  libraryLoading ??= import(new URL(url, document.baseURI).href).then((library) => {
+    warmUp(library);
+    return library;
+  }, () => {
+    libraryLoading = null;
+    throw new Error('no chart library');
   });
   return libraryLoading;
 }
