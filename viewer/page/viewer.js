@@ -12,6 +12,8 @@ import { footnoteText, tableOf } from '../model/declarations.js';
 import { prepareScript } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
+import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
+import { startTheme } from './theme.js';
 
 export const page = {
   status: document.getElementById('status'),
@@ -92,76 +94,6 @@ export async function readScript(bytes, name, signal) {
 // count that `table` allows.
 function stubCountOf(text, table) {
   return /^\d+$/.test(text ?? '') && Number(text) <= table.variables.length ? Number(text) : null;
-}
-
-function textOf(value) {
-  return Array.isArray(value) ? value.join(', ') : String(value);
-}
-
-// Terms and their texts, as a <dl>.
-function listOf(entries) {
-  const list = document.createElement('dl');
-  for (const [term, value] of entries) {
-    const dt = document.createElement('dt');
-    dt.textContent = term;
-    const dd = document.createElement('dd');
-    dd.textContent = textOf(value);
-    list.append(dt, dd);
-  }
-  return list;
-}
-
-function paragraph(id, className, text) {
-  const p = document.createElement('p');
-  if (id) p.id = id;
-  p.className = className;
-  p.textContent = text;
-  return p;
-}
-
-// The caption above the table: the title, the variables cut to one value,
-// then units and last update, then the table's note.
-function captionOf(table, layout) {
-  const caption = document.createElement('div');
-  caption.className = 'caption';
-  const title = document.createElement('h2');
-  title.id = 'table-title';
-  title.textContent = table.title;
-  caption.append(title);
-  if (layout.fixed.length) caption.append(paragraph('table-fixed', 'facts fixed', fixedText(layout)));
-  if (table.facts.length) caption.append(paragraph('table-facts', 'facts', table.facts.join(' · ')));
-  if (table.note) caption.append(paragraph('table-note', 'note', table.note));
-  return caption;
-}
-
-// Each variable's note and other fields, under the mark its heading
-// carries.
-function variableNotesOf(table) {
-  const list = document.createElement('ol');
-  list.id = 'variable-notes';
-  list.className = 'notes';
-  for (const variable of table.variables.filter((v) => v.mark)) {
-    const item = document.createElement('li');
-    item.id = `variable-note-${variable.mark}`;
-    item.value = variable.mark;
-    const name = document.createElement('strong');
-    name.textContent = `${variable.name}: `;
-    item.append(name, footnoteText(variable));
-    list.append(item);
-  }
-  return list;
-}
-
-// Everything else that the script declares, as text.
-function detailsOf(table) {
-  const details = document.createElement('details');
-  details.id = 'details';
-  const summary = document.createElement('summary');
-  summary.textContent = 'Other declarations of the script';
-  details.append(summary);
-  if (table.others.length) details.append(listOf(table.others));
-  else details.append(paragraph(null, '', 'The script declares nothing else.'));
-  return details;
 }
 
 // The address of the view on show: the script, when it came from the
@@ -460,30 +392,8 @@ window.addEventListener('popstate', (event) => {
   }
 });
 
-// Dark or light: as the system says, unless the reader chose one (kept in
-// this browser).
-const THEME_KEY = 'quorjet-theme';
-function applyTheme(theme) {
-  if (theme === 'light' || theme === 'dark') document.documentElement.dataset.theme = theme;
-  else delete document.documentElement.dataset.theme;
-  page.theme.value = theme;
-  if (shown?.chart) shown.chart.draw();
-}
-let savedTheme = 'system';
-try {
-  savedTheme = localStorage.getItem(THEME_KEY) ?? 'system';
-} catch {
-  // Storage refused (a page opened from a folder, say): as the system.
-}
-applyTheme(savedTheme);
-page.theme.addEventListener('change', () => {
-  try {
-    localStorage.setItem(THEME_KEY, page.theme.value);
-  } catch {
-    // Kept for this page only.
-  }
-  applyTheme(page.theme.value);
-});
+// Dark or light, a chart on show drawn again in it.
+startTheme(page.theme, () => shown?.chart?.draw());
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => shown?.chart?.draw());
 // On a phone the panel starts folded away, leaving the screen to the table.
 page.explore.open = !matchMedia('(max-width: 40rem)').matches;
