@@ -288,9 +288,14 @@ test('the exports and the print follow the view: its values, layout, sort and ca
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 });
 
+// The charting library as the page imports it: the same module, which
+// knows the page's charts.
+const LIBRARY = 'vendor/echarts/echarts.esm.min.js';
+
 // The chart on show: what the library was given, the box's name, the note.
 function readChart(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async (library) => {
+    const echarts = await import(new URL(library, document.baseURI).href);
     const box = document.getElementById('chart-box');
     const option = echarts.getInstanceByDom(box).getOption();
     return {
@@ -303,7 +308,7 @@ function readChart(page) {
       legend: option.legend.length > 0,
       drawn: box.querySelector('canvas') !== null,
     };
-  });
+  }, LIBRARY);
 }
 
 async function chartShown(page) {
@@ -423,8 +428,8 @@ test('light or dark, as chosen and kept; on a phone the panel is folded away and
   const page = await newPage(t);
   await open(page, '?table=../tables/grid.qb.js&chart=1');
   await chartShown(page);
-  const colours = () => page.evaluate(() => [getComputedStyle(document.body).backgroundColor,
-    echarts.getInstanceByDom(document.getElementById('chart-box')).getOption().backgroundColor]);
+  const colours = () => page.evaluate(async (library) => [getComputedStyle(document.body).backgroundColor,
+    (await import(new URL(library, document.baseURI).href)).getInstanceByDom(document.getElementById('chart-box')).getOption().backgroundColor], LIBRARY);
   // The browsers of the tests run with the system's light colours.
   const cases = [['dark', 'rgb(21, 23, 26)'], ['light', 'rgb(255, 255, 255)'], ['system', 'rgb(255, 255, 255)'], ['dark', 'rgb(21, 23, 26)']];
   for (const [theme, background] of cases) {

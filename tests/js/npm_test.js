@@ -12,6 +12,7 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { after, before, test } = require('node:test');
 
 const { exampleTables } = require('./convert.js');
@@ -129,8 +130,14 @@ for (const [name, setUp] of CASES) {
 
 test('the package\'s converter gives the native program\'s script, whole and piece by piece; the element is there, its sandbox beside it', async () => {
   const packageFolder = path.join(install, 'node_modules/quorjet');
-  for (const file of ['element/quorjet-table.js', 'element/sandbox.html']) assert.ok(fs.existsSync(path.join(packageFolder, file)), file);
-  const { createQuorjet } = require(packageFolder);
+  for (const file of ['element/quorjet-table.js', 'element/quorjet-table.module.js', 'element/sandbox.html']) {
+    assert.ok(fs.existsSync(path.join(packageFolder, file)), file);
+  }
+  // Imported by its name, as a user's module imports it, through the
+  // package's exports map.
+  const user = path.join(install, 'user.mjs');
+  fs.writeFileSync(user, 'export { createQuorjet } from \'quorjet\';\n');
+  const { createQuorjet } = await import(pathToFileURL(user).href);
   const converter = await createQuorjet();
   const folder = fs.mkdtempSync(path.join(root, 'converter-'));
   const bytes = fs.readFileSync(exampleTables()[0]);
@@ -151,7 +158,7 @@ test('the package\'s converter gives the native program\'s script, whole and pie
 });
 
 test('TypeScript checks a file against the package\'s declarations', () => {
-  const file = path.join(install, 'use.ts');
+  const file = path.join(install, 'use.mts');
   fs.writeFileSync(file, [
     'import { ConvertRun, createQuorjet, Quorjet, QuorjetTableElement } from \'quorjet\';',
     'export async function scriptOf(table: Uint8Array): Promise<Uint8Array> {',
@@ -174,8 +181,8 @@ test('TypeScript checks a file against the package\'s declarations', () => {
   ].join('\n'));
   // No type packages: the declarations must stand on their own.
   fs.writeFileSync(path.join(install, 'tsconfig.json'), JSON.stringify({
-    compilerOptions: { strict: true, noEmit: true, target: 'es2020', module: 'commonjs', moduleResolution: 'node10', types: [] },
-    files: ['use.ts'],
+    compilerOptions: { strict: true, noEmit: true, target: 'es2020', module: 'node16', moduleResolution: 'node16', types: [] },
+    files: ['use.mts'],
   }));
   const checked = run(process.execPath, [TSC, '--project', install], install);
   assert.equal(checked.status, 0, `${checked.stdout}${checked.stderr}`);

@@ -137,12 +137,14 @@ test('a page of another site that frames the viewer and takes the sandbox frame\
   assert.deepEqual(askedOfOther.filter((p) => p === '/got'), []);
 });
 
-// The declarations `text` run by the page's own sandbox client, with the
-// frame taken over by the other site's impostor `when`: never, as soon as
-// the frame is in the page, or once it has said it is ready. Resolves with
-// the title declared or the error's message.
+// The declarations `text` run by the page's own sandbox client (the site's
+// module, imported into a page of the tests), with the frame taken over by
+// the other site's impostor `when`: never, as soon as the frame is in the
+// page, or once it has said it is ready. Resolves with the title declared
+// or the error's message.
 function runTakenOver(page, text, when) {
   return page.evaluate(async ({ script, moment, impostor }) => {
+    const { runInSandbox } = await import('/site/sandbox/client.js');
     const take = (frame) => { frame.contentWindow.location.href = impostor; };
     const observer = new MutationObserver((changes) => {
       for (const frame of changes.flatMap((change) => [...change.addedNodes]).filter((node) => node.tagName === 'IFRAME')) {
@@ -168,7 +170,7 @@ function runTakenOver(page, text, when) {
 
 test('the sandbox frame taken over at any moment gets no text and gives no declarations', async (t) => {
   const page = await newPage(browser, t);
-  await page.goto(writePage('client.html', '<script src="/site/sandbox-client.js"></script>'));
+  await page.goto(writePage('client.html', ''));
   const text = `TITLE=${JSON.stringify(SECRET_TITLE)};`;
   const cases = [
     ['never', new RegExp(`^declared ${SECRET_TITLE}$`)],

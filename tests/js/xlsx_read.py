@@ -1,7 +1,7 @@
 # Reads XLSX files with openpyxl and prints, as JSON, every sheet's cells
 # (row, column, value, whether the value is a number, its number format),
 # its merged ranges, the cell where its frozen headings end and its
-# columns' widths, for xlsx_test.js and numbers_test.js to check. A warning of openpyxl's fails the run.
+# columns' widths, for xlsx_test.mjs and numbers_test.mjs to check. A warning of openpyxl's fails the run.
 # Usage: python3 xlsx_read.py FILE...
 import json
 import sys

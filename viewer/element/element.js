@@ -1,0 +1,290 @@
+// <quorjet-table src="population.qb.js" rows="age group" columns="year"
+// pick="sex:2" sort="1:desc" chart="1">: a converted table drawn into a
+// publisher's own page, in a shadow root of its own so that the page's
+// styles and the table's do not meet. The script is read as text, its
+// declarations run in a sandboxed frame as the viewer runs them, and
+// nothing of it runs in the page. The view attributes are those of the
+// viewer's address, drawn through the viewer's view model (view.js):
+// `stub` (how many variables head the rows; without it, all but the
+// last), or `rows` and `columns` (the variables by name); `pick` (the
+// values ticked, as the address's pick= writes them, several separated by
+// ";"); `sort` (a column, from 1, ":desc" for descending); `chart="1"`
+// for the chart, drawn by the charting library beside this script.
+// The element takes the page's width; its table scrolls inside it, at most
+// --quorjet-table-height high (24em unless the page says otherwise).
+// The build bundles this module and the viewer's modules it uses into one
+// ES module, quorjet-table.module.js, and one plain script that touches no
+// global of the page, quorjet-table.js, with sandbox.html (and
+// vendor/echarts/) beside them.
+
+import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
+import { footnoteText, tableOf } from '../model/declarations.js';
+import { labelOf } from '../model/layout.js';
+import { prepareScript } from '../model/script-data.js';
+import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
+import { ScriptError, runInSandbox } from '../sandbox/client.js';
+
+// The frame that runs the declarations and the charting library: beside
+// this script. The module knows its address; the plain script, which has
+// no import.meta, is the page's current script while it runs.
+const ELEMENT_BASE = import.meta.url ?? /** @type {HTMLScriptElement | null} */ (document.currentScript)?.src ?? document.baseURI;
+const ELEMENT_SANDBOX = new URL('sandbox.html', ELEMENT_BASE).href;
+const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
+
+// The attributes that name the view, as the viewer's address does.
+const VIEW_ATTRIBUTES = ['stub', 'rows', 'columns', 'pick', 'sort', 'chart'];
+
+// The most cells drawn; a bigger table shows its first rows and says so.
+const ELEMENT_MAX_CELLS = 100000;
+
+const ELEMENT_STYLE = `
+:host { display: block; max-width: 100%; font-family: system-ui, sans-serif; color: CanvasText; }
+:host([hidden]) { display: none; }
+.caption { margin: 0 0 0.4em; }
+.title { display: block; font-weight: bold; font-size: 1.05em; }
+.facts, .status, .cut { margin: 0.2em 0; font-size: 0.9em; }
+.box { overflow: auto; width: fit-content; max-width: 100%; max-height: var(--quorjet-table-height, 24em); border: 1px solid GrayText; }
+table { border-collapse: collapse; font-size: 0.9em; }
+th, td { padding: 0.2em 0.6em; border-bottom: 1px solid color-mix(in srgb, GrayText 40%, transparent); white-space: nowrap; }
+th { text-align: left; font-weight: 600; vertical-align: top; background: Canvas; }
+thead th { position: sticky; top: 0; }
+th.variable { font-style: italic; font-weight: normal; }
+td { text-align: right; font-variant-numeric: tabular-nums; }
+.notes { margin: 0.4em 0 0; padding-left: 1.4em; font-size: 0.85em; }
+.error { color: #b00020; }
+.chart { margin: 0.6em 0 0; }
+.chart-box { width: 100%; height: 420px; color: CanvasText; background: Canvas; border-top: 1px solid GrayText; }
+.chart-box:focus-visible { outline: 2px solid Highlight; }
+.chart figcaption { font-size: 0.85em; }
+`;
+
+// The element's style as one stylesheet that every element's shadow root
+// adopts, which a page's Content-Security-Policy does not block as it does
+// a <style> element (style-src); a browser without adopted stylesheets
+// takes a <style> in each root. Made at the first element.
+let elementSheet = null;
+function adoptStyle(root) {
+  if (!('adoptedStyleSheets' in root) || typeof CSSStyleSheet.prototype.replaceSync !== 'function') return false;
+  if (!elementSheet) {
+    elementSheet = new CSSStyleSheet();
+    elementSheet.replaceSync(ELEMENT_STYLE);
+  }
+  root.adoptedStyleSheets = [elementSheet];
+  return true;
+}
+
+function elementNode(tag, attributes = {}, text = null) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (text !== null) node.textContent = text;
+  return node;
+}
+
+// The view `layout` (view.js's arrange) as an HTML table; at most
+// `rowsDrawn` rows.
+function elementTableOf(layout, rowsDrawn) {
+  const { rows, columns, corner } = layout;
+  const element = elementNode('table');
+  const head = elementNode('thead');
+  columns.variables.forEach((variable, level) => {
+    const tr = elementNode('tr');
+    tr.append(elementNode('th', { colspan: corner, scope: 'row', class: 'variable' }, variable.name));
+    for (let c = 0; c < columns.count; c += columns.spans[level]) {
+      tr.append(elementNode('th', { colspan: Math.min(columns.spans[level], columns.count - c), scope: 'colgroup' },
+        labelOf(columns, level, c)));
+    }
+    head.append(tr);
+  });
+  if (rows.variables.length > 0) {
+    const tr = elementNode('tr');
+    for (const v of rows.variables) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, v.name));
+    if (columns.variables.length === 0) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, 'Value'));
+    head.append(tr);
+  }
+  const body = elementNode('tbody');
+  for (let r = 0; r < rowsDrawn; r++) {
+    const tr = elementNode('tr');
+    if (rows.variables.length === 0) tr.append(elementNode('th'));
+    rows.variables.forEach((_, level) => {
+      if (r % rows.spans[level] !== 0) return;
+      tr.append(elementNode('th', { rowspan: Math.min(rows.spans[level], rowsDrawn - r), scope: 'row' }, labelOf(rows, level, r)));
+    });
+    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, layout.cell(r, c)));
+    body.append(tr);
+  }
+  element.append(head, body);
+  return element;
+}
+
+// The element's view attributes as the query of the viewer's address,
+// for view.js's viewOfQuery; a "&", a "+" or a "%" that starts no escape
+// stands for itself.
+function elementQueryOf(element) {
+  const raw = (value) => value.replace(/%(?![0-9A-Fa-f]{2})/g, '%25').replace(/&/g, '%26').replace(/\+/g, '%2B');
+  const parts = [];
+  for (const name of VIEW_ATTRIBUTES) {
+    const value = element.getAttribute(name);
+    if (value === null) continue;
+    const values = name === 'pick' ? value.split(';').filter((pick) => pick.trim() !== '') : [value];
+    for (const each of values) parts.push(`${name}=${raw(each.trim())}`);
+  }
+  return `?${parts.join('&')}`;
+}
+
+class QuorjetTable extends HTMLElement {
+  static get observedAttributes() {
+    return ['src', ...VIEW_ATTRIBUTES];
+  }
+
+  constructor() {
+    super();
+    this.attachShadow({ mode: 'open' });
+    this.styleAdopted = adoptStyle(this.shadowRoot);
+    this.loads = 0;
+    this.controller = null;
+    this.shown = null;
+    this.chart = null;
+    this.drawing = 0;
+    this.resizing = new ResizeObserver(() => this.chart?.resize());
+  }
+
+  connectedCallback() {
+    this.load();
+  }
+
+  disconnectedCallback() {
+    this.controller?.abort();
+    this.closeChart();
+  }
+
+  attributeChangedCallback(name) {
+    if (!this.isConnected) return;
+    // A load under way draws the view that the attributes name once done.
+    if (name === 'src') this.load();
+    else if (this.shown) this.draw();
+  }
+
+  closeChart() {
+    this.resizing.disconnect();
+    this.chart?.close();
+    this.chart = null;
+  }
+
+  // Shows `parts` under the element's own style, in place of what was
+  // shown and of a chart still to come.
+  show(...parts) {
+    this.drawing++;
+    this.closeChart();
+    if (this.styleAdopted) this.shadowRoot.replaceChildren(...parts);
+    else this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
+  }
+
+  async load() {
+    const current = ++this.loads;
+    this.controller?.abort();
+    this.controller = new AbortController();
+    const { signal } = this.controller;
+    const source = this.getAttribute('src');
+    if (!source) {
+      this.shown = null;
+      this.show(elementNode('p', { class: 'status error', role: 'alert' }, 'No table: the element needs src="…", a table\'s script.'));
+      return;
+    }
+    const name = source.split(/[/\\]/).pop();
+    this.show(elementNode('p', { class: 'status', role: 'status' }, `Opening ${name}…`));
+    try {
+      const url = new URL(source, document.baseURI);
+      let bytes;
+      try {
+        const response = await fetch(url, { signal });
+        if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
+        bytes = new Uint8Array(await response.arrayBuffer());
+      } catch (error) {
+        throw new ScriptError(`The script could not be read from ${url} (${error.message}).`);
+      }
+      let prepared;
+      try {
+        prepared = prepareScript(bytes);
+      } catch (error) {
+        throw new ScriptError(`The script is not a converted table's script: ${error.message}.`);
+      }
+      // The frame goes into the shadow root, out of the page's way.
+      const declared = await runInSandbox(prepared.header, signal, ELEMENT_SANDBOX, this.shadowRoot);
+      if (prepared.dataError) throw new ScriptError(`The script's DATA cannot be read: ${prepared.dataError.message}.`);
+      const table = tableOf(declared, prepared, bytes, name);
+      if (current !== this.loads) return;
+      this.shown = table;
+      this.draw();
+      this.dispatchEvent(new Event('load'));
+    } catch (error) {
+      if (current !== this.loads) return;
+      this.shown = null;
+      this.show(elementNode('p', { class: 'status error', role: 'alert' }, `${name}: ${error.message}`));
+      this.dispatchEvent(new Event('error'));
+    }
+  }
+
+  draw() {
+    const table = this.shown;
+    const { view, unknown } = viewOfQuery(table, elementQueryOf(this), table.variables.length - 1);
+    const layout = arrange(table, view);
+    const caption = elementNode('div', { class: 'caption' });
+    caption.append(elementNode('span', { class: 'title' }, table.title));
+    if (layout.fixed.length) caption.append(elementNode('p', { class: 'facts fixed' }, fixedText(layout)));
+    if (table.facts.length) caption.append(elementNode('p', { class: 'facts' }, table.facts.join(' · ')));
+    if (table.note) caption.append(elementNode('p', { class: 'facts' }, table.note));
+    const parts = [caption];
+    if (unknown.length) {
+      parts.push(elementNode('p', { class: 'status unknown' },
+        `The element names what this table does not have, left out: ${unknown.join('; ')}.`));
+    }
+    const empty = emptyOf(layout);
+    let chartFigure = null;
+    if (empty.length) {
+      parts.push(elementNode('p', { class: 'status' }, `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
+    } else {
+      const rowsDrawn = Math.min(layout.rows.count, Math.max(1, Math.floor(ELEMENT_MAX_CELLS / layout.columns.count)));
+      const box = elementNode('div', { class: 'box', role: 'region', tabindex: '0', 'aria-label': table.title });
+      box.append(elementTableOf(layout, rowsDrawn));
+      parts.push(box);
+      if (rowsDrawn < layout.rows.count) {
+        parts.push(elementNode('p', { class: 'cut' },
+          `Showing the first ${grouped(rowsDrawn)} of ${grouped(layout.rows.count)} rows.`));
+      }
+      if (view.chart) {
+        chartFigure = elementNode('figure', { class: 'chart' });
+        parts.push(chartFigure);
+      }
+    }
+    const marked = table.variables.filter((v) => v.mark);
+    if (marked.length) {
+      const notes = elementNode('ol', { class: 'notes' });
+      for (const v of marked) notes.append(elementNode('li', { value: v.mark }, `${v.name}: ${footnoteText(v)}`));
+      parts.push(notes);
+    }
+    this.show(...parts);
+    if (chartFigure) this.drawChart(chartFigure, layout, this.drawing);
+  }
+
+  // The chart of `layout` in `figure`, once the charting library has
+  // loaded, unless the element has been drawn anew meanwhile.
+  async drawChart(figure, layout, current) {
+    const box = elementNode('div', { class: 'chart-box' });
+    const note = elementNode('figcaption', { role: 'status' });
+    figure.append(box, note);
+    let library;
+    try {
+      library = await chartLibrary(ELEMENT_CHART_LIBRARY);
+    } catch {
+      note.textContent = `The chart cannot be drawn: its library is not beside the element's script (${ELEMENT_CHART_LIBRARY}).`;
+      return;
+    }
+    if (current !== this.drawing) return;
+    this.chart = new ChartView(library, box, layout, (text) => { note.textContent = text; });
+    this.chart.draw();
+    this.resizing.observe(box);
+    note.textContent = this.chart.chart.left;
+  }
+}
+
+if (!customElements.get('quorjet-table')) customElements.define('quorjet-table', QuorjetTable);

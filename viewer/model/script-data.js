@@ -1,0 +1,242 @@
+// A converted table's script read as text. Its layout ends with the NVAR
+// statement and the DATA list:
+//   NVAR=2;
+//   DATA=[
+//   10,20
+//   ,30,40
+//   ];
+// so the declarations before it are all that needs running, and the DATA
+// list is read here, item by item, keeping each item's own text. The items
+// are kept as the script's bytes and the offset where each one starts, in
+// typed arrays, however many millions of them there are.
+
+import { readNumberItem } from './numbers.js';
+
+// Table files, and so their scripts, are single-byte text (windows-1252).
+export const SCRIPT_ENCODING = 'windows-1252';
+// windows-1252's characters for the bytes 0x80 to 0x9f; the other bytes
+// are their own code points. Holes are the bytes it leaves undefined.
+const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
+  + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+
+// Up to this many bytes decode faster one by one than through a call of
+// the decoder, which is what the many short items of a DATA list are; a
+// longer run, to megabytes, is decoded whole.
+const SHORT_RUN = 32;
+const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
+
+// The text of bytes[from, to) as windows-1252.
+export function decodeBytes(bytes, from, to) {
+  if (to - from > SHORT_RUN) {
+    // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
+    return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+  }
+  let text = '';
+  for (let k = from; k < to; k++) {
+    const b = bytes[k];
+    text += b >= 0x80 && b < 0xa0 ? CP1252_HIGH[b - 0x80] : String.fromCharCode(b);
+  }
+  return text;
+}
+
+// An item's place for a hole in the list (`1,,2`): the script's DATA has
+// no value there, and the cell shows nothing.
+export const HOLE = 0xffffffff;
+
+const CR = 0x0d;
+const LF = 0x0a;
+const COMMA = 0x2c;
+const QUOTE = 0x22;
+const APOSTROPHE = 0x27;
+const BACKSLASH = 0x5c;
+const BRACKET = 0x5b;
+
+// Blanks that JavaScript skips between the items of a list.
+function isBlank(b) {
+  return b === 0x20 || b === 0x09 || b === 0x0b || b === 0x0c || b === CR || b === LF || b === 0xa0;
+}
+
+function startsWith(bytes, at, text) {
+  if (at < 0 || at + text.length > bytes.length) return false;
+  for (let k = 0; k < text.length; k++) if (bytes[at + k] !== text.charCodeAt(k)) return false;
+  return true;
+}
+
+// An Error that says what is wrong with the script and on which line;
+// `syntax` when a page that loads the script stops there.
+function scriptError(message, line, syntax) {
+  return Object.assign(new Error(message), { line, syntax });
+}
+
+function lineCount(bytes, from, to) {
+  let lines = 0;
+  for (let k = bytes.indexOf(LF, from); k >= 0 && k < to; k = bytes.indexOf(LF, k + 1)) lines++;
+  return lines;
+}
+
+// Where the script's closing part starts: the last "NVAR=n;" line followed
+// by "DATA=[" (a table's header may hold such lines, its data never: every
+// data line but the first goes after a comma). Returns {headerEnd, nvar,
+// dataStart, dataEnd} as byte offsets, or null for a script that does not
+// end like a converted table's.
+export function splitScript(bytes) {
+  const end = bytes.length;
+  if (!startsWith(bytes, end - 4, '];\r\n')) return null;
+  // The list's own "[" is followed by CR LF; the data's "[" bytes rarely.
+  for (let at = bytes.lastIndexOf(BRACKET, end - 5); at >= 0; at = bytes.lastIndexOf(BRACKET, at - 1)) {
+    if (!startsWith(bytes, at - 7, '\r\nDATA=[\r\n')) continue;
+    // The line before: "NVAR=" digits ";", at the start of a line.
+    let k = at - 8;
+    if (bytes[k] !== 0x3b) continue;
+    let digits = '';
+    while (k - 1 >= 0 && bytes[k - 1] >= 0x30 && bytes[k - 1] <= 0x39) digits = String.fromCharCode(bytes[--k]) + digits;
+    if (!digits || !startsWith(bytes, k - 5, 'NVAR=') || (k - 5 > 0 && bytes[k - 6] !== LF)) continue;
+    return { headerEnd: k - 5, nvar: Number(digits), dataStart: at + 3, dataEnd: end - 4 };
+  }
+  return null;
+}
+
+// Where the item at `at` ends: after its closing quote, or at the first
+// blank or comma.
+function itemEnd(bytes, at, to) {
+  const first = bytes[at];
+  let k = at + 1;
+  if (first === QUOTE || first === APOSTROPHE) {
+    // A backslash takes the next character, a line break (CR LF) whole.
+    while (k < to && bytes[k] !== first && bytes[k] !== CR && bytes[k] !== LF) {
+      k += bytes[k] !== BACKSLASH ? 1 : bytes[k + 1] === CR && bytes[k + 2] === LF ? 3 : 2;
+    }
+    return bytes[k] === first ? k + 1 : -1;
+  }
+  while (k < to && bytes[k] !== COMMA && !isBlank(bytes[k])) k++;
+  return k;
+}
+
+const SIMPLE_ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
+// An escape as a non-strict script reads it: \u{...}, \uHHHH, \xHH, the
+// legacy octal \101 (at most 377), a line continuation, any other
+// character.
+const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
+
+// A quoted item (quotes included) as JavaScript reads the string: {text},
+// or {error} for an escape that a page cannot load.
+export function readQuoted(quoted) {
+  const inner = quoted.slice(1, -1);
+  if (!inner.includes('\\')) return { text: inner };
+  let error = null;
+  const text = inner.replace(STRING_ESCAPE, (_, braced, four, two, octal, continuation, other) => {
+    if (braced !== undefined) {
+      const code = parseInt(braced, 16);
+      if (code <= 0x10ffff) return String.fromCodePoint(code);
+      error = `an escape \\u{${braced}} beyond the last character`;
+      return '';
+    }
+    if (four !== undefined || two !== undefined) return String.fromCharCode(parseInt(four ?? two, 16));
+    if (octal !== undefined) return String.fromCharCode(parseInt(octal, 8));
+    if (continuation !== undefined) return '';
+    if (other === 'u' || other === 'x') error ??= `an escape \\${other} without its hexadecimal digits`;
+    return SIMPLE_ESCAPES[other] ?? other;
+  });
+  return error ? { error } : { text };
+}
+
+// Items longer than this many bytes are kept decoded as they are read,
+// so that a cell of megabytes is not decoded again each time it is drawn.
+const LONG_ITEM = 1 << 16;
+
+// The DATA list of the script `bytes`, split as splitScript says: the
+// offset of each item (HOLE for a hole), in a Uint32Array, the count, and
+// `long`, the items longer than LONG_ITEM by their index, each with its
+// text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
+// a scriptError for an item that is no number and no quoted text, or for
+// items that a page would not read as a list.
+export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
+  let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
+  let count = 0;
+  let line = firstLine;
+  let wantItem = true;
+  const long = new Map();
+  const add = (start) => {
+    if (count === starts.length) {
+      const grown = new Uint32Array(starts.length * 2);
+      grown.set(starts);
+      starts = grown;
+    }
+    starts[count++] = start;
+  };
+  for (let k = dataStart; k < dataEnd;) {
+    const b = bytes[k];
+    if (isBlank(b)) {
+      if (b === LF) line++;
+      k++;
+    } else if (b === COMMA) {
+      if (wantItem) add(HOLE);
+      wantItem = true;
+      k++;
+    } else {
+      const end = itemEnd(bytes, k, dataEnd);
+      // The item's text for a message: to its end, or its line's.
+      const shown = () => {
+        let to = k;
+        while (to < Math.min(end < 0 ? dataEnd : end, k + 40) && bytes[to] !== CR && bytes[to] !== LF) to++;
+        return decodeBytes(bytes, k, to);
+      };
+      if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
+      if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
+      const text = decodeBytes(bytes, k, end);
+      const quoted = b === QUOTE || b === APOSTROPHE;
+      const read = quoted ? readQuoted(text) : readNumberItem(text);
+      if (read.error) {
+        throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is ${read.error}`, line, quoted || read.syntax);
+      }
+      // A line continuation in a text.
+      if (quoted) line += lineCount(bytes, k, end);
+      if (end - k > LONG_ITEM) long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
+      add(k);
+      wantItem = false;
+      k = end;
+    }
+  }
+  return { starts: starts.subarray(0, count), count, long };
+}
+
+// The text of the item that starts at `at` (HOLE: none): a quoted text
+// as JavaScript reads it, a number as its decimal text (readNumberItem's),
+// the table's own digits where it writes a decimal. Only for items that
+// readDataList took.
+export function itemText(bytes, at) {
+  if (at === HOLE) return '';
+  const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
+  const first = text.charCodeAt(0);
+  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : readNumberItem(text).decimal;
+}
+
+// The number that a page gets for the item at `at`, NaN for a hole or a
+// quoted text (a symbol such as ".."): for sorting, charting and the
+// exports.
+export function itemNumber(bytes, at) {
+  if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
+  return readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
+}
+
+// Everything the page needs of the script `bytes` before its declarations
+// run: the declarations' text (the part before NVAR) and its line count,
+// NVAR, and the DATA list's items, or what is wrong with them (dataError:
+// {message, line, syntax}). Throws a scriptError when the script does not
+// end like a converted table's.
+export function prepareScript(bytes) {
+  const split = splitScript(bytes);
+  if (!split) {
+    throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
+  }
+  const headerLines = lineCount(bytes, 0, split.headerEnd);
+  const header = decodeBytes(bytes, 0, split.headerEnd);
+  const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
+  try {
+    // NVAR's line, then DATA=[, then the list.
+    Object.assign(prepared, readDataList(bytes, split, headerLines + 3));
+  } catch (error) {
+    prepared.dataError = { message: error.message, line: error.line, syntax: error.syntax };
+  }
+  return prepared;
+}

@@ -1,0 +1,419 @@
+// The viewer page: loads a table script named in the address (?table=...),
+// picked or converted in the page, checks what it declares and shows it.
+
+import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
+import { SelectionPanel } from '../drawing/selection-panel.js';
+import { TableView } from '../drawing/table.js';
+import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
+import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
+import { printHtmlOf } from '../exports/print.js';
+import { xlsxPartsOf } from '../exports/xlsx.js';
+import { footnoteText, tableOf } from '../model/declarations.js';
+import { prepareScript } from '../model/script-data.js';
+import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
+import { ScriptError, runInSandbox } from '../sandbox/client.js';
+import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
+import { startTheme } from './theme.js';
+
+export const page = {
+  status: document.getElementById('status'),
+  cancel: document.getElementById('cancel'),
+  message: document.getElementById('message'),
+  layout: document.getElementById('layout'),
+  explore: /** @type {HTMLDetailsElement} */ (document.getElementById('explore')),
+  panel: document.getElementById('explore-panel'),
+  chartToggle: document.getElementById('chart-toggle'),
+  chart: document.getElementById('chart'),
+  chartBox: document.getElementById('chart-box'),
+  chartNote: document.getElementById('chart-note'),
+  png: document.getElementById('chart-png'),
+  svg: document.getElementById('chart-svg'),
+  theme: /** @type {HTMLSelectElement} */ (document.getElementById('theme')),
+  csv: document.getElementById('csv'),
+  cellsCsv: document.getElementById('cells-csv'),
+  jsonStat: document.getElementById('jsonstat'),
+  xlsx: document.getElementById('xlsx'),
+  copy: document.getElementById('copy'),
+  print: document.getElementById('print'),
+  output: document.getElementById('output'),
+  printTable: document.getElementById('print-table'),
+};
+// The table on show ({table, source, view (view.js's), layout, drawn (the
+// TableView), chart (the ChartView)}), and a count of loads so that a
+// slow load shows nothing once a newer one has started.
+let shown = null;
+let loads = 0;
+
+// The script `bytes` read apart (prepareScript) in a Worker of the page,
+// or here where the browser gives the page none (a page opened from a
+// folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// They go as the view they are, which need not span its whole buffer (the
+// converter's script does not).
+function prepareApart(bytes) {
+  let worker;
+  try {
+    worker = new Worker(new URL('./data-worker.js', import.meta.url), { type: 'module' });
+  } catch {
+    return Promise.resolve({ prepared: prepareScript(bytes), bytes });
+  }
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      if (data.error) reject(new ScriptError(`The script is not a converted table's script: ${data.error}.`));
+      else resolve({ prepared: data.prepared, bytes: data.bytes });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(new ScriptError('The page could not read the script apart (its Worker did not start).'));
+    };
+    worker.postMessage({ bytes }, [bytes.buffer]);
+  });
+}
+
+// The table of the script `bytes`, named `name`: its text read apart, its
+// declarations run in the sandbox. Rejects with a ScriptError that says
+// what is wrong; `signal` cancels.
+export async function readScript(bytes, name, signal) {
+  let prepared;
+  ({ prepared, bytes } = await prepareApart(bytes));
+  const declared = await runInSandbox(prepared.header, signal);
+  const { dataError } = prepared;
+  if (dataError) {
+    throw new ScriptError(`The script's DATA cannot be read: ${dataError.message}`
+      + `${dataError.syntax ? ', so a page that loads the script stops there' : ''}.`, dataError.syntax ? dataError.line : 0);
+  }
+  try {
+    return tableOf(declared, prepared, bytes, name);
+  } catch (error) {
+    throw new ScriptError(error.message);
+  }
+}
+
+// The number of row variables that `text` asks for, or null when it is no
+// count that `table` allows.
+function stubCountOf(text, table) {
+  return /^\d+$/.test(text ?? '') && Number(text) <= table.variables.length ? Number(text) : null;
+}
+
+// The address of the view on show: the script, when it came from the
+// address, and the view (view.js's queryOf), so that a view can be shared
+// and reloaded. A table opened or converted in the page has no address of
+// its own: its views are kept in the history's entries alone. `how` is
+// 'push' for a new view, which the back button leaves, or 'replace'.
+function recordAddress(how) {
+  const query = queryOf(shown.table, shown.view, shown.source);
+  const url = shown.source === null ? location.pathname : `${location.pathname}${query}`;
+  if (how === 'push') history.pushState({ query }, '', url);
+  else history.replaceState({ query }, '', url);
+}
+
+// "1 row", "25,000 rows".
+function counted(count, noun) {
+  // Grouped by hand: the browser's number formatting takes long to start.
+  return `${String(count).replace(/\B(?=(\d{3})+$)/g, ',')} ${noun}${count === 1 ? '' : 's'}`;
+}
+
+// Draws the table on show in the view on show; the panel, the address and
+// the table agree with it.
+function draw(how = 'replace') {
+  const { table } = shown;
+  shown.drawn?.close();
+  shown.drawn = null;
+  const layout = arrange(table, shown.view);
+  shown.layout = layout;
+  /** @type {HTMLElement[]} */
+  const parts = [captionOf(table, layout)];
+  const empty = emptyOf(layout);
+  if (empty.length) {
+    parts.push(paragraph('empty', 'note', `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
+  } else {
+    shown.drawn = new TableView(layout);
+    parts.push(shown.drawn.element);
+  }
+  if (table.variables.some((v) => v.mark)) parts.push(variableNotesOf(table));
+  parts.push(detailsOf(table));
+  page.output.replaceChildren(...parts);
+  shown.drawn?.draw();
+  panel.show(table, shown.view, layout);
+  recordAddress(how);
+  const { rows, columns } = layout;
+  page.status.textContent = empty.length
+    ? `Showing ${table.name}: nothing is ticked.`
+    : `Showing ${table.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+  drawChart();
+  // For the viewer's benchmark: the first screen of this view is drawn.
+  performance.mark('view-drawn');
+}
+
+// A new view of the table on show, from the panel: a step of the history.
+// Showing or hiding the chart leaves the table as it is drawn.
+function changeView(view) {
+  if (!shown) return;
+  const before = shown.view;
+  shown.view = view;
+  if (shown.layout && Object.keys(view).every((key) => key === 'chart' || view[key] === before[key])) {
+    recordAddress('push');
+    drawChart();
+    return;
+  }
+  draw('push');
+}
+
+const panel = new SelectionPanel(page.panel, changeView);
+
+// The chart of the view, when it is asked for.
+async function drawChart() {
+  shown.chart?.close();
+  shown.chart = null;
+  const on = shown.view.chart && shown.drawn !== null;
+  page.chartToggle.setAttribute('aria-pressed', String(shown.view.chart));
+  page.chartToggle.textContent = shown.view.chart ? 'Hide chart' : 'Show chart';
+  page.chart.hidden = !on;
+  if (!on) return;
+  const current = shown;
+  const layout = shown.layout;
+  let library;
+  try {
+    library = await chartLibrary();
+  } catch {
+    page.chartNote.textContent = 'This site has no charting library beside the page: the chart cannot be drawn.';
+    return;
+  }
+  if (shown !== current || shown.layout !== layout) return;
+  const chart = new ChartView(library, page.chartBox, layout, (text) => { page.status.textContent = text; });
+  shown.chart = chart;
+  chart.draw();
+  page.chartNote.textContent = [chart.chart.left, 'Tab to the chart, then the arrow keys step through its values.']
+    .filter(Boolean).join(' ');
+  performance.mark('chart-drawn');
+}
+
+// Shows `table` in the view that the address's query `search` names,
+// `stub` variables as rows where it names no layout.
+function showTable(table, source, stub, search = '') {
+  closeShown();
+  const stubCount = stubCountOf(stub === null || stub === undefined ? null : String(stub), table)
+    ?? table.variables.length - 1;
+  const { view, unknown } = viewOfQuery(table, search, stubCount);
+  shown = { table, source, view, layout: null, drawn: null, chart: null };
+  page.message.hidden = true;
+  page.layout.hidden = false;
+  page.explore.hidden = false;
+  document.title = `${table.title} – quorjet table viewer`;
+  draw();
+  if (unknown.length) {
+    page.status.textContent += ` The address names what this table does not have, left out: ${unknown.join('; ')}.`;
+  }
+  // For the viewer's benchmark: the first screen of this table is drawn.
+  performance.mark('table-drawn');
+}
+
+function closeShown() {
+  shown?.drawn?.close();
+  shown?.chart?.close();
+  page.chart.hidden = true;
+}
+
+export function showMessage(text) {
+  closeShown();
+  shown = null;
+  page.layout.hidden = true;
+  page.explore.hidden = true;
+  page.output.replaceChildren();
+  page.status.textContent = '';
+  page.message.textContent = text;
+  page.message.hidden = false;
+}
+
+// The Cancel button's work while something runs: `abort` ends it.
+const running = new Set();
+export function startRunning(abort) {
+  running.add(abort);
+  page.cancel.hidden = false;
+  return () => {
+    running.delete(abort);
+    page.cancel.hidden = running.size === 0;
+  };
+}
+page.cancel.addEventListener('click', () => {
+  for (const abort of [...running]) abort();
+});
+
+// Shows the table that `read(signal)` resolves to (readScript's), named
+// `name`, with `stub` variables as rows when that is a count the table
+// allows, else all but the last; Cancel aborts `signal`. `source` is the
+// address's name of the script, null for one that did not come from the
+// address. The output is busy until then.
+export async function load(read, name, source, stub, search = '') {
+  const current = ++loads;
+  const controller = new AbortController();
+  const done = startRunning(() => controller.abort());
+  page.output.setAttribute('aria-busy', 'true');
+  page.status.textContent = `Opening ${name}…`;
+  try {
+    const table = await read(controller.signal);
+    // A frame goes by between reading the table and drawing it, so that
+    // the two make no long frame together.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    if (current === loads) showTable(table, source, stub, search);
+  } catch (error) {
+    if (current === loads) showMessage(`${name}: ${error.message}`);
+  } finally {
+    done();
+    if (current === loads) page.output.removeAttribute('aria-busy');
+  }
+}
+
+async function fetchBytes(url) {
+  try {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
+    return new Uint8Array(await response.arrayBuffer());
+  } catch (error) {
+    const hint = location.protocol === 'file:'
+      ? ' A page opened from a folder may not read other files: pick the script with the file chooser, or serve the folder over HTTP.'
+      : '';
+    throw new ScriptError(`The script could not be read from ${url} (${error.message}).${hint}`);
+  }
+}
+
+// The address of the script that `source` names: a whole address as it
+// stands, or a file's path, relative to the page, taken as it is written,
+// so that a name holding "%" or "#" means that very file.
+function urlOf(source) {
+  if (/^[a-z][a-z0-9+.-]*:/i.test(source)) return new URL(source);
+  return new URL(source.split('/').map(encodeURIComponent).join('/'), location.href);
+}
+
+// Offers `parts` (for a Blob) as a download named `name`.
+function download(parts, name, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(parts, { type }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+const baseName = () => shown.table.name.replace(/\.js$/i, '');
+
+page.chartToggle.addEventListener('click', () => {
+  if (shown) changeView({ ...shown.view, chart: !shown.view.chart });
+});
+
+page.png.addEventListener('click', () => {
+  if (!shown?.chart) return;
+  download([shown.chart.png()], `${baseName()}.png`, 'image/png');
+  page.status.textContent = 'The chart was saved as a PNG image.';
+});
+
+page.svg.addEventListener('click', () => {
+  if (!shown?.chart) return;
+  download([shown.chart.svg()], `${baseName()}.svg`, 'image/svg+xml');
+  page.status.textContent = 'The chart was saved as an SVG image.';
+});
+
+// The lines of the view on show, for CSV and the clipboard: under the
+// caption's variables, where one value of some is ticked.
+function viewLinesOf(layout) {
+  const lines = [...linesOf(layout)];
+  return layout.fixed.length ? [...layout.fixed.map((f) => [f.name, f.value]), ...lines] : lines;
+}
+
+page.csv.addEventListener('click', () => {
+  if (!shown) return;
+  download(csvPartsOf(layoutCsvLinesOf(shown.layout)), `${baseName()}.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, in the view on show.';
+});
+
+page.cellsCsv.addEventListener('click', () => {
+  if (!shown) return;
+  download(csvPartsOf(cellLinesOf(shown.layout)), `${baseName()}.cells.csv`, 'text/csv;charset=utf-8');
+  page.status.textContent = 'The table was saved as CSV, one row per cell of the view on show.';
+});
+
+page.jsonStat.addEventListener('click', () => {
+  if (!shown) return;
+  download(jsonStatPartsOf(jsonStatOf(shown.table, shown.view)), `${baseName()}.json`, 'application/json');
+  page.status.textContent = 'The table was saved as JSON-stat, in the view on show: its variables in their order, the values ticked.';
+});
+
+page.xlsx.addEventListener('click', () => {
+  if (!shown) return;
+  let parts;
+  try {
+    parts = xlsxPartsOf(shown.layout);
+  } catch (error) {
+    page.status.textContent = error.message;
+    return;
+  }
+  download(parts, `${baseName()}.xlsx`, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+  page.status.textContent = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
+});
+
+page.copy.addEventListener('click', async () => {
+  if (!shown) return;
+  try {
+    await navigator.clipboard.writeText(tabbedOf(viewLinesOf(shown.layout)));
+    page.status.textContent = 'The table was copied to the clipboard, tab-separated.';
+  } catch {
+    page.status.textContent = 'The browser did not let the page copy to the clipboard.';
+  }
+});
+
+page.print.addEventListener('click', () => window.print());
+// Printing shows the whole table, not the window in sight.
+window.addEventListener('beforeprint', () => {
+  if (!shown) return;
+  const { table, layout, drawn } = shown;
+  if (!drawn) return;
+  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
+  const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
+  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
+  shown.chart?.draw(PRINTED_COLORS);
+});
+window.addEventListener('afterprint', () => {
+  page.printTable.replaceChildren();
+  shown?.chart?.draw();
+});
+
+// Back and forward step through the views of the table on show; an entry
+// of another table opens that one.
+window.addEventListener('popstate', (event) => {
+  const params = new URLSearchParams(location.search);
+  const query = event.state?.query ?? location.search;
+  if (shown && (shown.source === null ? !params.get('table') : params.get('table') === shown.source)) {
+    shown.view = viewOfQuery(shown.table, query, shown.table.variables.length - 1).view;
+    draw('replace');
+  } else {
+    openAddress();
+  }
+});
+
+// Dark or light, a chart on show drawn again in it.
+startTheme(page.theme, () => shown?.chart?.draw());
+matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => shown?.chart?.draw());
+// On a phone the panel starts folded away, leaving the screen to the table.
+page.explore.open = !matchMedia('(max-width: 40rem)').matches;
+
+// Opens what the address names.
+function openAddress() {
+  const params = new URLSearchParams(location.search);
+  const search = location.search;
+  if (params.get('table')) {
+    const source = params.get('table');
+    const name = source.split(/[/\\]/).pop();
+    let url = null;
+    try {
+      url = urlOf(source);
+    } catch {
+      showMessage(`${name}: "${source}" is not an address that a script can be read from.`);
+    }
+    if (url) load(async (signal) => readScript(await fetchBytes(url), name, signal), name, source, null, search);
+  } else if ([...params.keys()].length) {
+    showMessage('This address names no table: it needs ?table= and the script\'s name, such as ?table=road.qb.js.');
+  }
+}
+openAddress();
