@@ -1029,6 +1029,55 @@ TEST_F(PosixBackendTest, ANewScriptHasANameOfItsOwnOnlyWhereNoNamelessFileCanBeM
   }
 }
 
+TEST_F(PosixBackendTest, AScriptsModeAndOwnerAreSetOnlyWhereTheyChange) {
+  // With every change of a mode or an owner failing, a run succeeds only
+  // where it made none.
+  const mode_t mask = umask(022);
+  const struct {
+    const char* name;
+    std::optional<mode_t> old_mode;  // the old script's, where there is one
+    bool nameless;
+    bool changes;
+  } cases[] = {
+      {"a new script, made with its mode", std::nullopt, true, false},
+      {"a new script under a name of its own, private first", std::nullopt, false, true},
+      {"a private script of the user's, replaced", 0600, true, false},
+      {"a script everybody may read, replaced", 0644, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    if (c.old_mode) {
+      dir.Write("x.qb.js", "the old script");
+      fs::permissions("x.qb.js", static_cast<fs::perms>(*c.old_mode));
+    }
+    if (!c.nameless) FailNamelessFiles(EOPNOTSUPP);
+    FailModeAndOwnerChanges(EIO);
+    RunResult run = Run();
+    ClearSystemCallFaults();
+    if (c.changes) {
+      EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                                 " at 00000006.\nI/O error 5.\r\n");
+      if (c.old_mode) {
+        EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+      }
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.console;
+      EXPECT_EQ(dir.Read("x.qb.js"), kSmallScript);
+      struct stat info;
+      ASSERT_EQ(stat("x.qb.js", &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.old_mode.value_or(0644));
+    }
+    // Nothing of the run's own stays: only the table, and the script or
+    // the old one where either is there.
+    EXPECT_EQ(Entries(dir).size(), c.changes && !c.old_mode ? 1u : 2u);
+    fs::current_path(dir_.path());
+  }
+  umask(mask);
+}
+
 TEST_F(PosixBackendTest, ANamelessScriptWhoseCloseFailsIsTakenBack) {
   // The close comes after the link, the nameless file's only other hold:
   // where it reports that the bytes may not have been kept, the script's

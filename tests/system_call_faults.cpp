@@ -1,10 +1,11 @@
-// The wrappers of close(2), openat(2), readlink(2), statfs(2) and
-// unlinkat(2) in the test binary (see system_call_faults.h). The build asks
+// The wrappers of close(2), fchmod(2), fchown(2), openat(2), readlink(2),
+// statfs(2) and unlinkat(2) in the test binary (see system_call_faults.h). The build asks
 // for 64-bit file offsets everywhere, so that the program calls openat and
 // statfs by their 64-bit names, which are the ones wrapped.
 #include "tests/system_call_faults.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 
 extern "C" {
 int __real_close(int fd);
+int __real_fchmod(int fd, mode_t mode);
+int __real_fchown(int fd, uid_t owner, gid_t group);
 int __real_openat64(int folder, const char* name, int flags, ...);
 int __real_statfs64(const char* path, struct statfs* info);
 ssize_t __real_readlink(const char* path, char* buffer, size_t size);
@@ -30,6 +33,7 @@ struct Faults {
   int readlink_error = 0;
   std::string unlink_part;
   int unlink_error = 0;
+  int change_error = 0;
   int nameless_error = 0;
   std::string statfs_path;
   int statfs_error = 0;
@@ -64,6 +68,8 @@ void FailUnlinkOf(const std::string& part, int error) {
   Armed().unlink_part = part;
   Armed().unlink_error = error;
 }
+
+void FailModeAndOwnerChanges(int error) { Armed().change_error = error; }
 
 void FailNamelessFiles(int error) { Armed().nameless_error = error; }
 
@@ -127,4 +133,20 @@ extern "C" int __wrap_statfs64(const char* path, struct statfs* info) {
     return -1;
   }
   return __real_statfs64(path, info);
+}
+
+extern "C" int __wrap_fchmod(int fd, mode_t mode) {
+  if (quorjet::Armed().change_error != 0) {
+    errno = quorjet::Armed().change_error;
+    return -1;
+  }
+  return __real_fchmod(fd, mode);
+}
+
+extern "C" int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+  if (quorjet::Armed().change_error != 0) {
+    errno = quorjet::Armed().change_error;
+    return -1;
+  }
+  return __real_fchown(fd, owner, group);
 }
