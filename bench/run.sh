@@ -47,17 +47,25 @@ peak() {
 # The median of column $1 of file $2.
 column() { awk -v c="$1" '{ print $c }' "$2" | median; }
 
-# case, folder, quorjet command, floor command: the two run in turn after a
-# warm-up of each, so that a drift of the machine's speed hits both alike;
-# the ratio is the median of the pairs' ratios of wall time.
+# One run of a command in folder $1 as timed does, after the command $3,
+# untimed, where there is one.
+timed_after() {
+  [[ -z "$3" ]] || (cd "$1" && eval "$3" >/dev/null 2>&1)
+  timed "$1" "$2"
+}
+
+# case, folder, quorjet command, floor command and, optionally, a command
+# run untimed before each of them: the two run in turn after a warm-up of
+# each, so that a drift of the machine's speed hits both alike; the ratio is
+# the median of the pairs' ratios of wall time.
 row() {
-  local i q f
-  timed "$2" "$3" >/dev/null
-  timed "$2" "$4" >/dev/null
+  local i q f before="${5:-}"
+  timed_after "$2" "$3" "$before" >/dev/null
+  timed_after "$2" "$4" "$before" >/dev/null
   : >"$work/q" && : >"$work/f" && : >"$work/r"
   for ((i = 0; i < runs; i++)); do
-    q=$(timed "$2" "$3")
-    f=$(timed "$2" "$4")
+    q=$(timed_after "$2" "$3" "$before")
+    f=$(timed_after "$2" "$4" "$before")
     echo "$q" >>"$work/q" && echo "$f" >>"$work/f"
     awk -v q="${q%% *}" -v f="${f%% *}" 'BEGIN { print q / f }' >>"$work/r"
   done
@@ -93,7 +101,13 @@ rm -r "$work/big"
 
 mkdir "$work/many" "$work/many-copy"
 "$work/generate" many "$work/many" "$many"
-row "2: $many tables of 2 KiB" "$work/many" "$quorjet </dev/null" "cp ./*.qb ../many-copy/"
+# First each side writes new files only, into a folder emptied of them
+# untimed; then over the files the first row left, as a run over a folder
+# converted before does and as cp overwrites its copies.
+row "2: $many tables of 2 KiB, no old scripts, floor cp" "$work/many" "$quorjet </dev/null" \
+  "cp ./*.qb ../many-copy/" "rm -f ./*.qb.js ../many-copy/*.qb"
+row "2: $many tables of 2 KiB, over the old scripts, floor cp" "$work/many" "$quorjet </dev/null" \
+  "cp ./*.qb ../many-copy/"
 rm -r "$work/many" "$work/many-copy"
 
 mkdir "$work/lf"

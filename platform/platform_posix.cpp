@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -251,17 +253,23 @@ std::string GroupAsOthers(std::string acl) {
 }
 
 // A script under way. Mostly a new file of the run's own, private until
-// whole, in the folder where the script is to stand, renamed over that name
-// at its close; the folder is held open from the start, so that the script
-// lands in the folder that was checked, whatever is renamed meanwhile.
-// Where the folder lets the old script be written but not replaced (a web
-// root the user may not add files to), the old script itself, rewritten.
+// whole, in the folder where the script is to stand, put in place under
+// that name at its close; the folder is held open from the start, so that
+// the script lands in the folder that was checked, whatever is renamed
+// meanwhile. Where no script stands yet, the new file has no name at all
+// until it is linked in whole, so that nothing is left behind however the
+// run ends, even killed outright; where one stands, or the file system
+// makes no nameless files, it has a name of its own and is renamed over the
+// script. Where the folder lets the old script be written but not replaced
+// (a web root the user may not add files to), the old script itself,
+// rewritten.
 class PosixScript : public File {
  public:
   // `old` is the old script, open for writing, with its status, or -1;
-  // the script takes it over.
-  PosixScript(posix::Walked where, int old, const struct stat& old_info)
-      : where_(std::move(where)), old_fd_(old), old_info_(old_info) {}
+  // the script takes it over. `random` names the new file, where it has a
+  // name.
+  PosixScript(posix::Walked where, int old, const struct stat& old_info, std::mt19937_64& random)
+      : where_(std::move(where)), old_fd_(old), old_info_(old_info), random_(random) {}
   ~PosixScript() override {
     if (old_fd_ >= 0) ::close(old_fd_);
     if (fd_ >= 0) ::close(fd_);
@@ -269,14 +277,28 @@ class PosixScript : public File {
     posix::ForgetTemporary();
   }
 
-  // Creates the new file, readable and writable by this user alone, under
-  // a name that no table pattern matches and nobody else holds; where the
-  // folder takes no new file, the old script is rewritten instead.
-  void Start(std::mt19937_64& random, mode_t umask) {
+  // Creates the new file: where no script stands and `nameless` allows,
+  // one without a name, with the mode of any new file already, which only
+  // this process can reach; otherwise one readable and writable by this
+  // user alone, under a name that no table pattern matches and nobody else
+  // holds. Where the folder takes no new file, the old script is rewritten
+  // instead.
+  void Start(bool nameless, mode_t umask) {
     constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
+    if (nameless && old_fd_ < 0) {
+      int fd = ::openat(where_.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_ = AboveStandardStreams(fd, kOperation);
+        nameless_ = true;
+        return;
+      }
+      // A file system (or a system) that makes no nameless files refuses
+      // them by one of these; the named file below is made there instead.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(kOperation);
+    }
     // Names already taken are skipped; a folder full of them is a fault.
     for (int attempt = 0; fd_ < 0; ++attempt) {
-      std::string name = ".quorjet-" + std::to_string(random()) + ".tmp";
+      std::string name = NewName();
       // The file and its registration come about as one: no signal can
       // end the run between them and leave the file behind.
       posix::HeldSignals held;
@@ -317,6 +339,7 @@ class PosixScript : public File {
 
   void Close() override {
     constexpr IoOperation kOperation = IoOperation::kClose;
+    if (nameless_) return LinkInPlace();
     if (!temporary_.empty()) GiveOldAttributes();
     int fd = std::exchange(fd_, -1);
     CloseOwn(fd, kOperation);
@@ -335,9 +358,50 @@ class PosixScript : public File {
     if (!posix::RemoveTemporary()) Fail(IoOperation::kRemove);
   }
 
-  FileIdentity Identity() const override { return identity_; }
+  FileIdentity Identity() const override {
+    // A nameless file's status is asked for only here, which the run never
+    // needs.
+    struct stat info;
+    if (nameless_ && fd_ >= 0 && ::fstat(fd_, &info) == 0) return IdentityOf(info);
+    return identity_;
+  }
 
  private:
+  std::string NewName() { return ".quorjet-" + std::to_string(random_()) + ".tmp"; }
+
+  // Gives the whole nameless file the script's name. Where a script
+  // appeared under it meanwhile (a second run's), the file is given a name
+  // of its own first and renamed over it, as a named file would have been:
+  // the last one wins, whole. Its close comes last, since the file has no
+  // other hold; where the close reports that its bytes may not have been
+  // kept, the name goes again, leaving none as there was none.
+  void LinkInPlace() {
+    constexpr IoOperation kOperation = IoOperation::kClose;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int folder = where_.folder();
+    if (::linkat(AT_FDCWD, self.c_str(), folder, where_.name().c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST) Fail(kOperation);
+      for (int attempt = 0; temporary_.empty(); ++attempt) {
+        std::string name = NewName();
+        posix::HeldSignals held;
+        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          posix::RegisterTemporary(folder, name);
+          temporary_ = name;
+        } else if (errno != EEXIST || attempt == 100) {
+          Fail(kOperation);
+        }
+      }
+      // The destructor removes the named file where the rename fails.
+      if (::renameat(folder, temporary_.c_str(), folder, where_.name().c_str()) != 0) Fail(kOperation);
+      temporary_.clear();
+      posix::ForgetTemporary();
+    }
+    if (::close(std::exchange(fd_, -1)) == 0 || errno == EINTR) return;
+    int error = errno;
+    if (::unlinkat(folder, where_.name().c_str(), 0) != 0 && errno != ENOENT) Fail(IoOperation::kRemove);
+    Fail(kOperation, error);
+  }
+
   // Gives the whole new file what the old script had: its extended
   // attributes, owner and group as far as this user may give them, its
   // mode and its ACL, last; a new script the mode of any new file. Only
@@ -388,6 +452,9 @@ class PosixScript : public File {
   std::optional<struct stat> old_;
   std::vector<std::pair<std::string, std::string>> carried_;
   mode_t new_mode_ = 0;
+  std::mt19937_64& random_;
+  // True where the new file has no name until it is linked in whole.
+  bool nameless_ = false;
 };
 
 class PosixSearch : public DirectorySearch {
@@ -435,6 +502,12 @@ class PosixPlatform : public Platform {
       Fail(IoOperation::kSearch, error);
     }
     table_pattern_ = pattern;
+    // What the run learns of its folder and of the system once, at its
+    // start: a nameless file is linked in through /proc, where it is the
+    // system's own.
+    struct statfs proc;
+    nameless_ = ::statfs("/proc/self/fd", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC;
+    folder_known_ = false;
     return std::make_unique<PosixSearch>(dir, pattern);
   }
 
@@ -459,8 +532,7 @@ class PosixPlatform : public Platform {
     if (where.through_link() && ::fnmatch(table_pattern_.c_str(), where.name().c_str(), FNM_CASEFOLD) == 0) {
       Refuse(kOperation);
     }
-    struct statx folder;
-    if (::statx(where.folder(), "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &folder) != 0) Fail(kOperation);
+    const struct statx& folder = FolderStatus(where.folder());
     int old = -1;
     struct stat old_info = where.info();
     if (where.exists()) {
@@ -470,7 +542,7 @@ class PosixPlatform : public Platform {
       // immutable flags.
       old = OpenOwn(where, O_WRONLY, kOperation);
     }
-    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info);
+    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info, random_);
     if (old >= 0) Expect(old, old_info, kOperation);
     // A folder whose names cannot be removed or replaced takes no new
     // script by renaming: the old one is rewritten, or, where there is
@@ -479,7 +551,7 @@ class PosixPlatform : public Platform {
       if (old < 0) Refuse(kOperation);
       script->RewriteInPlace();
     } else {
-      script->Start(random_, umask_);
+      script->Start(nameless_, umask_);
     }
     return script;
   }
@@ -526,6 +598,24 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  // The status of the folder a script goes to: the run's own folder, where
+  // nearly every script goes, is looked at once a run; a change its owner
+  // makes meanwhile is then met by the system's own refusal at the rename,
+  // reported as any failure to put a script in place.
+  const struct statx& FolderStatus(int folder) {
+    constexpr IoOperation kOperation = IoOperation::kCreateForWriting;
+    constexpr unsigned kMask = STATX_MODE | STATX_UID;
+    if (folder != AT_FDCWD) {
+      if (::statx(folder, "", AT_EMPTY_PATH, kMask, &other_folder_) != 0) Fail(kOperation);
+      return other_folder_;
+    }
+    if (!folder_known_) {
+      if (::statx(folder, "", AT_EMPTY_PATH, kMask, &run_folder_) != 0) Fail(kOperation);
+      folder_known_ = true;
+    }
+    return run_folder_;
+  }
+
   // Opens what the walk found, not a link that stands there now; as
   // OpenAt, with "File access denied" for a link.
   static int OpenOwn(const posix::Walked& where, int flags, IoOperation operation) {
@@ -558,6 +648,11 @@ class PosixPlatform : public Platform {
   // The process's umask, which a new script's mode obeys as any new file's.
   mode_t umask_;
   std::string table_pattern_;
+  // Whether new scripts may be made nameless this run.
+  bool nameless_ = false;
+  struct statx run_folder_ {};
+  bool folder_known_ = false;
+  struct statx other_folder_ {};
 };
 
 }  // namespace

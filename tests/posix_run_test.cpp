@@ -494,10 +494,31 @@ TEST(PosixRunTest, AFailedRunLeavesTheOldScriptAsItWas) {
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
 }
 
-// Waits until the run has begun writing a new script in `dir`.
-void AwaitNewScript(const TempDir& dir, const std::set<std::string>& before) {
-  for (int i = 0; i < 20000 && Entries(dir) == before; ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
-  ASSERT_NE(Entries(dir), before) << "the run made no new file";
+// The new script that the process `pid` holds open in `dir`, as a path
+// under /proc that opens it: a file of its own name there, or one without
+// a name, which the system shows as "#inode (deleted)"; empty where there
+// is none.
+fs::path OpenNewScript(pid_t pid, const TempDir& dir) {
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fds, error)) {
+    fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.parent_path() != dir.path()) continue;
+    const std::string name = target.filename().string();
+    if (name.starts_with(".quorjet-") || (name.starts_with("#") && name.ends_with(" (deleted)"))) return entry.path();
+  }
+  return {};
+}
+
+// Waits until the run `pid` has begun writing a new script in `dir`;
+// returns it as OpenNewScript does.
+fs::path AwaitNewScript(pid_t pid, const TempDir& dir) {
+  fs::path script;
+  for (int i = 0; i < 20000 && (script = OpenNewScript(pid, dir)).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  EXPECT_FALSE(script.empty()) << "the run made no new file";
+  return script;
 }
 
 TEST(PosixRunTest, AKilledRunLeavesTheOldScriptAsItWas) {
@@ -505,24 +526,29 @@ TEST(PosixRunTest, AKilledRunLeavesTheOldScriptAsItWas) {
   dir.Write("x.qb", BigTable(400000));
   dir.Write("x.qb.js", "the old script");
   StartedRun run(dir.path(), {});
-  AwaitNewScript(dir, {"x.qb", "x.qb.js"});
+  AwaitNewScript(run.pid(), dir);
   kill(run.pid(), SIGKILL);
   EXPECT_EQ(run.Finish().exit_code, 128 + SIGKILL) << "the run ended before it was killed";
   EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
 }
 
-// The run's new file in `dir`, while it is being written.
-fs::path NewFile(const TempDir& dir) {
-  for (const std::string& name : Entries(dir)) {
-    if (name.starts_with(".quorjet-")) return dir.path() / name;
-  }
-  ADD_FAILURE() << "no new file";
-  return {};
+TEST(PosixRunTest, AKilledRunLeavesNoNewScriptBehind) {
+  // Where no script stood, the new one has no name until it is whole: not
+  // even a run killed outright leaves a file of its own.
+  TempDir dir;
+  dir.Write("x.qb", BigTable(400000));
+  StartedRun run(dir.path(), {});
+  AwaitNewScript(run.pid(), dir);
+  kill(run.pid(), SIGKILL);
+  EXPECT_EQ(run.Finish().exit_code, 128 + SIGKILL) << "the run ended before it was killed";
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb"}));
 }
 
 TEST(PosixRunTest, TheNewScriptIsPrivateUntilWhole) {
   // The run is stopped while it writes, so that the new file is surely
-  // seen half written.
+  // seen half written: a replacement under a name of its own that only
+  // this user may read, a new script under no name at all, with nothing
+  // new in the folder, not even a temporary name.
   const struct {
     const char* name;
     bool old_script;
@@ -546,15 +572,24 @@ TEST(PosixRunTest, TheNewScriptIsPrivateUntilWhole) {
     mode_t mask = c.umask;
     options.prepare = [mask] { umask(mask); };
     StartedRun run(dir.path(), options);
-    AwaitNewScript(dir, before);
+    fs::path script = AwaitNewScript(run.pid(), dir);
     ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
     struct stat info;
-    ASSERT_EQ(stat(NewFile(dir).c_str(), &info), 0) << "the run ended before it was stopped";
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(script.c_str(), &info), 0) << "the run ended before it was stopped";
+    std::set<std::string> seen = Entries(dir);
+    if (c.old_script) {
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_EQ(info.st_nlink, 1u);
+      EXPECT_EQ(seen.size(), before.size() + 1);
+    } else {
+      EXPECT_EQ(info.st_nlink, 0u);
+      EXPECT_EQ(seen, before);
+    }
     ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
     EXPECT_EQ(run.Finish().exit_code, 0);
     ASSERT_EQ(stat((dir.path() / "x.qb.js").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.final_mode);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
   }
 }
 
@@ -572,7 +607,7 @@ TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
     int signal_number = c.signal;
     if (c.ignored) options.prepare = [signal_number] { signal(signal_number, SIG_IGN); };
     StartedRun run(dir.path(), options);
-    AwaitNewScript(dir, {"x.qb", "x.qb.js"});
+    AwaitNewScript(run.pid(), dir);
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
     RunResult result = run.Finish();
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
@@ -587,13 +622,14 @@ TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
 }
 
 TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
-  // The folder is made append-only while the run writes: the new file can
-  // no longer be removed.
+  // The folder is made append-only while the run writes: the new file,
+  // which has a name where it replaces a script, can no longer be removed.
   if (!kRoot) GTEST_SKIP() << "the system's file flags need root";
   TempDir dir;
   dir.Write("x.qb", BigTable(400000));
+  dir.Write("x.qb.js", "the old script");
   StartedRun run(dir.path(), {});
-  AwaitNewScript(dir, {"x.qb"});
+  AwaitNewScript(run.pid(), dir);
   ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
   std::optional<FileFlag> flag;
   flag.emplace(dir.path(), FS_APPEND_FL);
@@ -603,7 +639,8 @@ TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
   RunResult result = run.Finish();
   EXPECT_EQ(result.exit_code, 128 + SIGTERM);
   EXPECT_EQ(result.console, "IN: x.qb\r\n" + Failure("0000000A", "File access denied"));
-  EXPECT_EQ(Entries(dir).size(), 2u);
+  EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+  EXPECT_EQ(Entries(dir).size(), 3u);
 }
 
 // True once the process `pid` has `file` mapped.
@@ -654,7 +691,7 @@ TEST(PosixRunTest, TwoRunsAtOnceEachPutAWholeScriptInPlace) {
   TempDir dir;
   dir.Write("x.qb", big);
   StartedRun first(dir.path(), {});
-  AwaitNewScript(dir, {"x.qb"});
+  AwaitNewScript(first.pid(), dir);
   dir.Write("small.tmp", kSmallTable);
   fs::rename(dir.path() / "small.tmp", dir.path() / "x.qb");
   RunResult second = RunQuorjet(dir.path());
@@ -663,6 +700,51 @@ TEST(PosixRunTest, TwoRunsAtOnceEachPutAWholeScriptInPlace) {
   std::string script = dir.Read("x.qb.js");
   EXPECT_TRUE(script == big_script || script == kSmallScript) << script.size() << " bytes";
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+}
+
+TEST(PosixRunTest, WhatAppearsUnderANewScriptsNameMeanwhileIsReplacedWhole) {
+  // No script stood when the run began one; while the run is stopped,
+  // something appears under the script's name. The script replaces it
+  // whole, as the last run to finish would; a link is replaced itself, the
+  // file it leads to keeps its bytes; a folder there is refused.
+  const std::string big = BigTable(400000);
+  TempDir alone;
+  alone.Write("x.qb", big);
+  ASSERT_EQ(RunQuorjet(alone.path()).exit_code, 0);
+  const std::string big_script = alone.Read("x.qb.js");
+  TempDir elsewhere;
+  elsewhere.Write("kept", "kept bytes");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool replaced;
+  } cases[] = {
+      {"a file", [](const fs::path& script) { std::ofstream(script) << "made meanwhile"; }, true},
+      {"a link to a file elsewhere",
+       [&elsewhere](const fs::path& script) { fs::create_symlink(elsewhere.path() / "kept", script); }, true},
+      {"a folder", [](const fs::path& script) { fs::create_directory(script); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("x.qb", big);
+    StartedRun run(dir.path(), {});
+    AwaitNewScript(run.pid(), dir);
+    ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+    c.make(dir.path() / "x.qb.js");
+    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+    RunResult result = run.Finish();
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+    EXPECT_EQ(elsewhere.Read("kept"), "kept bytes");
+    if (c.replaced) {
+      EXPECT_EQ(result.exit_code, 0) << result.console;
+      EXPECT_FALSE(fs::is_symlink(dir.path() / "x.qb.js"));
+      EXPECT_EQ(dir.Read("x.qb.js"), big_script);
+    } else {
+      EXPECT_EQ(result.console, "IN: x.qb\r\n" + Failure("00000006", "File access denied"));
+      EXPECT_TRUE(fs::is_directory(dir.path() / "x.qb.js"));
+    }
+  }
 }
 
 TEST(PosixRunTest, ResourceLimitsEndTheRunWithTheirMessage) {
@@ -733,7 +815,7 @@ RunResult WhileTheFirstConverts(const TempDir& dir, const std::function<void(pid
                                 const RunOptions& options = {}) {
   for (const char* name : {"a.qb", "b.qb"}) dir.Write(name, BigTable(400000));
   StartedRun run(dir.path(), options);
-  AwaitNewScript(dir, {"a.qb", "b.qb"});
+  AwaitNewScript(run.pid(), dir);
   act(run.pid());
   RunResult result = run.Finish();
   std::vector<std::string> names = NamesOnConsole(result.console);
@@ -905,6 +987,133 @@ TEST_F(PosixBackendTest, ANewFileThatCannotBeRemovedIsReported) {
                                " at 0000000A.\n" + c.text + ".\r\n");
     EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
     EXPECT_EQ(Entries(dir).size(), 3u);
+    fs::current_path(dir_.path());
+  }
+}
+
+TEST_F(PosixBackendTest, ANewScriptHasANameOfItsOwnOnlyWhereNoNamelessFileCanBeMade) {
+  // A failing close of a named new file shows which way a new script was
+  // made: it fails the run only where the script had a name of its own.
+  // Either way the script comes out whole, with the mode of any new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const struct {
+    const char* name;
+    std::function<void()> refuse;
+    bool nameless;
+  } cases[] = {
+      {"nameless", [] {}, true},
+      {"a file system without nameless files", [] { FailNamelessFiles(EOPNOTSUPP); }, false},
+      {"a system that takes O_TMPFILE for a folder's open", [] { FailNamelessFiles(EISDIR); }, false},
+      {"a system that refuses O_TMPFILE's flags", [] { FailNamelessFiles(EINVAL); }, false},
+      {"no /proc to link a nameless file in by", [] { FailStatfsOf("/proc/self/fd", ENOENT); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    c.refuse();
+    FailCloseOf(".quorjet-", EIO);
+    RunResult run = Run();
+    if (c.nameless) {
+      EXPECT_EQ(run.exit_code, 0) << run.console;
+      fs::remove(dir.path() / "x.qb.js");
+    } else {
+      EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                                 " at 00000006.\nI/O error 5.\r\n");
+    }
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb"}));
+    ClearSystemCallFaults();
+    c.refuse();
+    run = Run();
+    ClearSystemCallFaults();
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(dir.Read("x.qb.js"), kSmallScript);
+    struct stat info;
+    ASSERT_EQ(stat("x.qb.js", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"x.qb", "x.qb.js"}));
+    fs::current_path(dir_.path());
+  }
+}
+
+TEST_F(PosixBackendTest, AScriptsModeAndOwnerAreSetOnlyWhereTheyChange) {
+  // With every change of a mode or an owner failing, a run succeeds only
+  // where it made none.
+  const mode_t mask = umask(022);
+  const struct {
+    const char* name;
+    std::optional<mode_t> old_mode;  // the old script's, where there is one
+    bool nameless;
+    bool changes;
+  } cases[] = {
+      {"a new script, made with its mode", std::nullopt, true, false},
+      {"a new script under a name of its own, private first", std::nullopt, false, true},
+      {"a private script of the user's, replaced", 0600, true, false},
+      {"a script everybody may read, replaced", 0644, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    if (c.old_mode) {
+      dir.Write("x.qb.js", "the old script");
+      fs::permissions("x.qb.js", static_cast<fs::perms>(*c.old_mode));
+    }
+    if (!c.nameless) FailNamelessFiles(EOPNOTSUPP);
+    FailModeAndOwnerChanges(EIO);
+    RunResult run = Run();
+    ClearSystemCallFaults();
+    if (c.changes) {
+      EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() +
+                                 " at 00000006.\nI/O error 5.\r\n");
+      if (c.old_mode) {
+        EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
+      }
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.console;
+      EXPECT_EQ(dir.Read("x.qb.js"), kSmallScript);
+      struct stat info;
+      ASSERT_EQ(stat("x.qb.js", &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.old_mode.value_or(0644));
+    }
+    // Nothing of the run's own stays: only the table, and the script or
+    // the old one where either is there.
+    EXPECT_EQ(Entries(dir).size(), c.changes && !c.old_mode ? 1u : 2u);
+    fs::current_path(dir_.path());
+  }
+  umask(mask);
+}
+
+TEST_F(PosixBackendTest, ANamelessScriptWhoseCloseFailsIsTakenBack) {
+  // The close comes after the link, the nameless file's only other hold:
+  // where it reports that the bytes may not have been kept, the script's
+  // name goes again, or the run says that it stays.
+  const struct {
+    int unlink_error;
+    const char* spot;
+    const char* text;
+    std::set<std::string> left;
+  } cases[] = {
+      {0, "00000006", "I/O error 5", {"x.qb"}},
+      {EPERM, "0000000A", "File access denied", {"x.qb", "x.qb.js"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    fs::current_path(dir.path());
+    dir.Write("x.qb", kSmallTable);
+    // The system names a nameless file "#inode (deleted)", linked or not.
+    FailCloseOf(" (deleted)", EIO);
+    if (c.unlink_error != 0) FailUnlinkOf("x.qb.js", c.unlink_error);
+    RunResult run = Run();
+    ClearSystemCallFaults();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.console, "IN: x.qb\r\nException EInOutError in module " + SystemPlatform().ProgramName() + " at " +
+                               c.spot + ".\n" + c.text + ".\r\n");
+    EXPECT_EQ(Entries(dir), c.left);
     fs::current_path(dir_.path());
   }
 }
