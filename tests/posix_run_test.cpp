@@ -52,6 +52,14 @@ std::string BigTable(std::size_t lines) {
   return table;
 }
 
+// The script that a run makes of `table` in a folder of its own.
+std::string ScriptAlone(const std::string& table) {
+  TempDir alone;
+  alone.Write("x.qb", table);
+  EXPECT_EQ(RunQuorjet(alone.path()).exit_code, 0);
+  return alone.Read("x.qb.js");
+}
+
 // The names in the folder, as a set.
 std::set<std::string> Entries(const fs::path& folder) {
   std::set<std::string> names;
@@ -683,10 +691,7 @@ TEST(PosixRunTest, TwoRunsAtOnceEachPutAWholeScriptInPlace) {
   // a small one and a second run converts that. Whichever ends last, the
   // script is one of the two, whole.
   const std::string big = BigTable(400000);
-  TempDir alone;
-  alone.Write("x.qb", big);
-  ASSERT_EQ(RunQuorjet(alone.path()).exit_code, 0);
-  const std::string big_script = alone.Read("x.qb.js");
+  const std::string big_script = ScriptAlone(big);
 
   TempDir dir;
   dir.Write("x.qb", big);
@@ -708,10 +713,7 @@ TEST(PosixRunTest, WhatAppearsUnderANewScriptsNameMeanwhileIsReplacedWhole) {
   // whole, as the last run to finish would; a link is replaced itself, the
   // file it leads to keeps its bytes; a folder there is refused.
   const std::string big = BigTable(400000);
-  TempDir alone;
-  alone.Write("x.qb", big);
-  ASSERT_EQ(RunQuorjet(alone.path()).exit_code, 0);
-  const std::string big_script = alone.Read("x.qb.js");
+  const std::string big_script = ScriptAlone(big);
   TempDir elsewhere;
   elsewhere.Write("kept", "kept bytes");
   const struct {
