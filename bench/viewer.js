@@ -231,7 +231,10 @@ async function timeChanges(browser, root, name, cells) {
       const query = mark === 'chart-drawn' ? '&pick=region:1-300&pick=series:1' : '';
       await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1${query}`);
       if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
-      if (change === CHANGES[3][0]) await page.evaluate(() => chartLibrary());
+      // The library loaded beforehand, by the page's own chart module.
+      if (change === CHANGES[3][0]) {
+        await page.evaluate(async () => (await import(new URL('drawing/chart.js', document.baseURI).href)).chartLibrary());
+      }
       const time = await changeTime(page, prepare, mark);
       if (i > 0 || loads === 1) times.push(time);
       await page.close();
