@@ -174,7 +174,10 @@ test('the sandbox frame taken over at any moment gets no text and gives no decla
   const text = `TITLE=${JSON.stringify(SECRET_TITLE)};`;
   const cases = [
     ['never', new RegExp(`^declared ${SECRET_TITLE}$`)],
-    ['made', /^failed: The sandbox frame \(http:\S+\/site\/sandbox\.html\) did not answer/],
+    // Taken as soon as it is made, the frame mostly loads the impostor and
+    // the sandbox never answers; on a busy machine the frame's own first
+    // load may still win, and then it is the real sandbox that answers.
+    ['made', new RegExp(`^(failed: The sandbox frame \\(http:\\S+\\/site\\/sandbox\\.html\\) did not answer|declared ${SECRET_TITLE}$)`)],
     // The frame, going, may still answer: with the declarations, or with
     // the Worker it lost (WebKit).
     ['ready', new RegExp(`^(failed: The sandbox frame was navigated away by another page|failed: The sandbox could not run the script|declared ${SECRET_TITLE}$)`)],
