@@ -15,7 +15,8 @@
 //   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
-// only and a small conversion, to check that the benchmark works). Prints
+// only and a small conversion, to check that the benchmark works;
+// --long-tasks: the long tasks only). Prints
 // Markdown tables: medians of 3 loads after a warm-up.
 'use strict';
 
@@ -30,8 +31,9 @@ const { serve, VIEWER_ROOTS } = require('../tests/js/server.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
+const longTasksOnly = args.includes('--long-tasks');
 const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.join(__dirname, '../build/web/site')]
-  = args.filter((a) => a !== '--tiny');
+  = args.filter((a) => !a.startsWith('--'));
 const loads = tiny ? 1 : 3;
 const FRAMES = tiny ? 10 : 120;
 
@@ -243,64 +245,240 @@ async function timeChanges(browser, root, name, cells) {
   }
 }
 
+// A table file of `rows` × `columns` cells, each a number with one
+// decimal, for the XLSX exports.
+function gridFile(rows, columns) {
+  const list = (count, name) => Array.from({ length: count }, (_, k) => `"${name} ${k + 1}"`).join(',');
+  const header = ['TITLE="Generated grid";', 'UNITS="persons";', 'LAST-UPDATE="2026-12-01";', 'DECIMALS=1;',
+    'STUB="row";', 'HEADING="column";', `VALUES("row")=${list(rows, 'row')};`, `VALUES("column")=${list(columns, 'column')};`,
+    'DATA=', ''].join('\r\n');
+  const line = Buffer.from(`${Array.from({ length: columns }, (_, k) => `${(k * 7919) % 1000}.${k % 10}`).join(' ')}\r\n`, 'latin1');
+  return Buffer.concat([Buffer.from(header, 'latin1'), ...Array.from({ length: rows }, () => line), Buffer.from(';\r\n')]);
+}
+
+// A table file of two cells, the first a quoted text of `size` bytes.
+function hugeItemFile(size) {
+  const header = ['TITLE="One huge item";', 'STUB="item";', 'HEADING="kind";', 'VALUES("item")="only";',
+    'VALUES("kind")="text","number";', 'DATA=', ''].join('\r\n');
+  return Buffer.concat([Buffer.from(header, 'latin1'), Buffer.from(`"${'abcdefghij'.repeat(size / 10)}" 1;\r\n`, 'latin1')]);
+}
+
+const LONG_TASK_TABLES = tiny
+  ? [['item1m.qb', () => hugeItemFile(1e6)], ['grid10k.qb', () => gridFile(100, 100)], ['grid10k-tall.qb', () => gridFile(1000, 10)]]
+  : [['item50m.qb', () => hugeItemFile(50e6)], ['grid1m.qb', () => gridFile(1000, 1000)],
+    ['grid1048570.qb', () => gridFile(104857, 10)]];
+
+// Records the page's long tasks from its start, as Chromium's long-task
+// observer reports them.
+function recordLongTasks() {
+  window.benchLongTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.benchLongTasks.push(entry.duration);
+  }).observe({ type: 'longtask', buffered: true });
+}
+
+// The page's long tasks after the first `from` of them, once two frames
+// have gone by: {longest, over200 (how many took over 200 ms)}.
+function longTasksOf(page, from = 0) {
+  return page.evaluate((first) => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const tasks = window.benchLongTasks.slice(first);
+    resolve({ longest: Math.max(0, ...tasks), over200: tasks.filter((t) => t > 200).length });
+  }))), from);
+}
+
+const taskCount = (page) => page.evaluate(() => window.benchLongTasks.length);
+
+// Whatever `run` resolves to, or 'timeout' after `seconds`.
+function within(seconds, run) {
+  let timer;
+  return Promise.race([run, new Promise((resolve) => { timer = setTimeout(() => resolve('timeout'), seconds * 1000); })])
+    .finally(() => clearTimeout(timer));
+}
+
+const tasksText = ({ longest, over200 }) => `${longest.toFixed(0)} ms | ${over200}`;
+
+// A new page of `url` whose long tasks are recorded from its start.
+async function recordedPage(browser, url) {
+  const page = await browser.newPage({ width: 1280, height: 800 });
+  await page.raw.addInitScript(recordLongTasks);
+  await page.goto(url);
+  return page;
+}
+
+// Times the XLSX download of the view on show: from the click to the
+// file's link, and the file's size, or the message that came instead;
+// 'timeout' when it is not done in `seconds`.
+function xlsxDownload(page, seconds) {
+  return within(seconds, page.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    let saved = false;
+    HTMLAnchorElement.prototype.click = async function record() {
+      saved = true;
+      const time = performance.now() - start;
+      resolve({ time, size: (await (await fetch(this.href)).blob()).size });
+    };
+    const status = document.getElementById('status');
+    new MutationObserver(() => {
+      // Any word but the progress's is the end: a refusal or a failure.
+      if (!saved && !/^Writing /.test(status.textContent)) {
+        resolve({ time: performance.now() - start, size: 0, message: status.textContent });
+      }
+    }).observe(status, { childList: true, characterData: true, subtree: true });
+    document.getElementById('xlsx').click();
+  })));
+}
+
+// The long tasks of the cases that must not freeze the page.
+async function measureLongTasks(browser, root, haveSite) {
+  console.log('');
+  console.log('| the page busy with | longest task | tasks over 200 ms | time | result |');
+  console.log('|---|---|---|---|---|');
+  const [item, grid, tallest] = LONG_TASK_TABLES.map(([name]) => name);
+  const shown = () => /^Showing |: /.test(document.getElementById('status').textContent)
+    || !document.getElementById('message').hidden;
+  {
+    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${item}.js`);
+    const start = Date.now();
+    await page.evaluate((source) => new Promise((resolve) => {
+      // eslint-disable-next-line no-new-func
+      const done = new Function(`return (${source})();`);
+      const check = () => (done() ? resolve() : setTimeout(check, 20));
+      check();
+    }), String(shown));
+    const result = await page.evaluate(() => document.getElementById('status').textContent
+      || document.getElementById('message').textContent);
+    console.log(`| opening ${item} in the viewer | ${tasksText(await longTasksOf(page))} | ${((Date.now() - start) / 1000).toFixed(1)} s `
+      + `| ${result.slice(0, 60)} |`);
+    await page.close();
+  }
+  if (haveSite) {
+    const page = await recordedPage(browser, `${root}/bench/element.html?table=${item}`);
+    const start = Date.now();
+    const result = await within(300, page.evaluate(() => window.benchElementDone));
+    console.log(`| opening ${item} in the element | ${tasksText(await longTasksOf(page))} | ${((Date.now() - start) / 1000).toFixed(1)} s `
+      + `| ${result} |`);
+    await page.close();
+  } else {
+    console.log('| (no web site: the element was not measured) | | | | |');
+  }
+  for (const name of [grid, tallest]) {
+    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
+    if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
+    const from = await taskCount(page);
+    const download = await xlsxDownload(page, 600);
+    const tasks = await longTasksOf(page, from);
+    const result = download === 'timeout' ? 'not done in 600 s'
+      : download.message ?? `${(download.size / 1e6).toFixed(1)} MB`;
+    const time = download === 'timeout' ? '' : `${(download.time / 1000).toFixed(1)} s`;
+    console.log(`| the XLSX of ${name} | ${tasksText(tasks)} | ${time} | ${result} |`);
+    await page.close();
+  }
+  // The print of 5.4 million cells never finished before: it goes last,
+  // and a page still busy after the wait is left to the browser's close.
+  for (const name of tiny ? ['cells540k.qb'] : ['cells540k.qb', 'cells5m.qb']) {
+    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
+    if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
+    const from = await taskCount(page);
+    const printed = await within(120, page.evaluate(() => {
+      const start = performance.now();
+      window.dispatchEvent(new Event('beforeprint'));
+      const time = performance.now() - start;
+      const result = document.getElementById('print-table').textContent.slice(0, 60) || 'printed';
+      window.dispatchEvent(new Event('afterprint'));
+      return { time, result };
+    }));
+    if (printed === 'timeout') {
+      console.log(`| the print of ${name} | over 120 s | | | not done in 120 s |`);
+      break;
+    }
+    console.log(`| the print of ${name} | ${tasksText(await longTasksOf(page, from))} | ${(printed.time / 1000).toFixed(1)} s `
+      + `| ${printed.result.startsWith('The table') ? printed.result : 'printed'} |`);
+    await page.close();
+  }
+}
+
+// The page that shows the table named in its address (?table=NAME, of
+// /tables/) in the element, and says when it is done.
+const ELEMENT_PAGE = `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>element</title><script src="/site/quorjet-table.js"></script></head>
+<body><quorjet-table id="table"></quorjet-table><script>
+window.benchElementDone = new Promise((resolve) => {
+  const element = document.getElementById('table');
+  element.addEventListener('load', () => resolve('shown'));
+  element.addEventListener('error', () => resolve(element.shadowRoot.textContent.slice(0, 60)));
+  element.setAttribute('src', '/tables/' + new URLSearchParams(location.search).get('table') + '.js');
+});
+</script></body></html>
+`;
+
 async function main() {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-viewer-bench-'));
-  const shapes = tiny ? SHAPES.slice(0, 1) : SHAPES;
+  const shapes = tiny || longTasksOnly ? SHAPES.slice(0, tiny ? 1 : 2) : SHAPES;
   for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
+  for (const [name, make] of LONG_TASK_TABLES) fs.writeFileSync(path.join(made, name), make());
+  fs.writeFileSync(path.join(made, 'element.html'), ELEMENT_PAGE);
   // The table file the page converts: about 200 MB (36 million cells).
   const picked = tiny ? 'cells540k.qb' : 'cells36m.qb';
-  const folder = convertTables(quorjet, shapes.map(([, name]) => path.join(made, name)));
+  const folder = convertTables(quorjet, [...shapes.map(([, name]) => name), ...LONG_TASK_TABLES.map(([name]) => name)]
+    .map((name) => path.join(made, name)));
   const haveSite = fs.existsSync(path.join(site, 'quorjet_wasm.js'));
   const server = await serve({
-    ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/site/': path.resolve(site),
+    ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/bench/': made, '/site/': path.resolve(site),
   });
   const root = `http://127.0.0.1:${server.address().port}`;
   const browser = await launch('chromium');
   try {
-    console.log('| table | script | first screen | scrolling: median frame | p95 | longest | peak memory |');
-    console.log('|---|---|---|---|---|---|---|');
-    for (const [shape, name] of shapes) {
-      const size = fs.statSync(path.join(folder, `${name}.js`)).size;
-      const times = [];
-      const peaks = [];
-      const frames = [];
-      for (let i = 0; i <= loads; i++) {
-        const page = await browser.newPage({ width: 1280, height: 800 });
-        const memory = memorySampler();
-        await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
-        const time = await firstScreen(page);
-        if (time === null) throw new Error(`${name}: ${await page.evaluate(() => document.getElementById('message').textContent)}`);
-        // The first load warms the browser's caches up.
-        if (i > 0 || loads === 1) {
-          times.push(time);
-          frames.push(...await scrollFrames(page, FRAMES));
-        }
-        peaks.push(memory.stop());
-        await page.close();
-      }
-      console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
-        + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
-    }
-    await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
-    if (haveSite) {
-      const size = fs.statSync(path.join(made, picked)).size;
-      const page = await browser.newPage({ width: 1280, height: 800 });
-      await page.goto(`${root}/site/index.html`);
-      const memory = memorySampler();
-      const { longest, shown } = await convertFrames(page, path.join(made, picked));
-      console.log('');
-      console.log('| converting on the page | longest frame | to the table shown | peak memory |');
-      console.log('|---|---|---|---|');
-      console.log(`| ${picked}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
-        + `| ${memory.stop().toFixed(0)} MiB |`);
-      await page.close();
-    } else {
-      console.log(`\n(no web site in ${site}: the conversion on the page was not measured)`);
-    }
+    if (!longTasksOnly) await measureViewer(browser, root, shapes, folder, made, picked, haveSite);
+    await measureLongTasks(browser, root, haveSite);
   } finally {
     await browser.close();
     server.close();
     for (const f of [made, folder]) fs.rmSync(f, { recursive: true, force: true });
+  }
+}
+
+// The first screens, the scrolling, the changes of the view and the
+// conversion on the page.
+async function measureViewer(browser, root, shapes, folder, made, picked, haveSite) {
+  console.log('| table | script | first screen | scrolling: median frame | p95 | longest | peak memory |');
+  console.log('|---|---|---|---|---|---|---|');
+  for (const [shape, name] of shapes) {
+    const size = fs.statSync(path.join(folder, `${name}.js`)).size;
+    const times = [];
+    const peaks = [];
+    const frames = [];
+    for (let i = 0; i <= loads; i++) {
+      const page = await browser.newPage({ width: 1280, height: 800 });
+      const memory = memorySampler();
+      await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
+      const time = await firstScreen(page);
+      if (time === null) throw new Error(`${name}: ${await page.evaluate(() => document.getElementById('message').textContent)}`);
+      // The first load warms the browser's caches up.
+      if (i > 0 || loads === 1) {
+        times.push(time);
+        frames.push(...await scrollFrames(page, FRAMES));
+      }
+      peaks.push(memory.stop());
+      await page.close();
+    }
+    console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
+      + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
+  }
+  await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
+  if (haveSite) {
+    const size = fs.statSync(path.join(made, picked)).size;
+    const page = await browser.newPage({ width: 1280, height: 800 });
+    await page.goto(`${root}/site/index.html`);
+    const memory = memorySampler();
+    const { longest, shown } = await convertFrames(page, path.join(made, picked));
+    console.log('');
+    console.log('| converting on the page | longest frame | to the table shown | peak memory |');
+    console.log('|---|---|---|---|');
+    console.log(`| ${picked}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
+      + `| ${memory.stop().toFixed(0)} MiB |`);
+    await page.close();
+  } else {
+    console.log(`\n(no web site in ${site}: the conversion on the page was not measured)`);
   }
 }
 
