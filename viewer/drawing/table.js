@@ -3,7 +3,7 @@
 // size draws at once; the headings of that window are drawn with it, so
 // they stay in sight while the table scrolls.
 
-import { labelOf, spanInSight, widthsOf } from '../model/layout.js';
+import { drawnText, labelOf, spanInSight, widthsOf } from '../model/layout.js';
 
 // A cell to draw: its tag, its content (a text, or a variable whose name
 // heads it) and its attributes (a span of one is the default, left out to
@@ -269,7 +269,7 @@ export class TableView {
         cells.push(headingPlan(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
       });
       for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        cells.push(cellPlan('td', this.layout.cell(r, c), { class: 'number', 'aria-colindex': corner + c + 1 }));
+        cells.push(cellPlan('td', drawnText(this.layout.cell(r, c)), { class: 'number', 'aria-colindex': corner + c + 1 }));
       }
       body.push({ index: headRows + r + 1, cells });
     }

@@ -19,7 +19,7 @@
 
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
-import { labelOf } from '../model/layout.js';
+import { drawnText, labelOf } from '../model/layout.js';
 import { prepareScript } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
@@ -109,7 +109,7 @@ function elementTableOf(layout, rowsDrawn) {
       if (r % rows.spans[level] !== 0) return;
       tr.append(elementNode('th', { rowspan: Math.min(rows.spans[level], rowsDrawn - r), scope: 'row' }, labelOf(rows, level, r)));
     });
-    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, layout.cell(r, c)));
+    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, drawnText(layout.cell(r, c))));
     body.append(tr);
   }
   element.append(head, body);

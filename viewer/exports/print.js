@@ -2,7 +2,7 @@
 // across a page.
 
 import { VALUE_HEADING } from './csv.js';
-import { labelOf } from '../model/layout.js';
+import { drawnText, labelOf } from '../model/layout.js';
 
 function escapeHtml(text) {
   return text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -47,7 +47,7 @@ function printBlockOf(layout, first, end) {
     if (rows.variables.length === 0) parts.push('<td></td>');
     rows.variables.forEach((_, level) => parts.push(`<th scope="row">${escapeHtml(labelOf(rows, level, r))}</th>`));
     for (let c = first; c < end; c++) {
-      parts.push(`<td class="number">${escapeHtml(layout.cell(r, c))}</td>`);
+      parts.push(`<td class="number">${escapeHtml(drawnText(layout.cell(r, c)))}</td>`);
     }
     parts.push('</tr>');
   }
