@@ -20,7 +20,7 @@
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
 import { drawnText, labelOf } from '../model/layout.js';
-import { prepareScript } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
@@ -202,9 +202,11 @@ class QuorjetTable extends HTMLElement {
       } catch (error) {
         throw new ScriptError(`The script could not be read from ${url} (${error.message}).`);
       }
+      // Read in steps, the page free between them: the element has no
+      // Worker of its own, which a page's policy may not allow anyway.
       let prepared;
       try {
-        prepared = prepareScript(bytes);
+        prepared = await prepareScriptInSteps(bytes);
       } catch (error) {
         throw new ScriptError(`The script is not a converted table's script: ${error.message}.`);
       }

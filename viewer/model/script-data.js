@@ -144,18 +144,24 @@ export function readQuoted(quoted) {
 // so that a cell of megabytes is not decoded again each time it is drawn.
 const LONG_ITEM = 1 << 16;
 
+// How many items the reading of a DATA list takes between two steps.
+const STEP_ITEMS = 1 << 16;
+
 // The DATA list of the script `bytes`, split as splitScript says: the
 // offset of each item (HOLE for a hole), in a Uint32Array, the count, and
 // `long`, the items longer than LONG_ITEM by their index, each with its
-// text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
-// a scriptError for an item that is no number and no quoted text, or for
-// items that a page would not read as a list.
-export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
+// text and number as itemText and itemNumber give them. `firstLine` is the
+// script's line number of the list's first line. A generator that stops
+// after each STEP_ITEMS items (and after each long item) and returns the
+// list. Throws a scriptError for an item that is no number and no quoted
+// text, or for items that a page would not read as a list.
+function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
   let count = 0;
   let line = firstLine;
   let wantItem = true;
   const long = new Map();
+  let nextStep = STEP_ITEMS;
   const add = (start) => {
     if (count === starts.length) {
       const grown = new Uint32Array(starts.length * 2);
@@ -165,6 +171,10 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
     starts[count++] = start;
   };
   for (let k = dataStart; k < dataEnd;) {
+    if (count >= nextStep) {
+      yield;
+      nextStep = count + STEP_ITEMS;
+    }
     const b = bytes[k];
     if (isBlank(b)) {
       if (b === LF) line++;
@@ -191,7 +201,10 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       }
       // A line continuation in a text.
       if (quoted) line += lineCount(bytes, k, end);
-      if (end - k > LONG_ITEM) long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
+      if (end - k > LONG_ITEM) {
+        long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
+        nextStep = count;
+      }
       add(k);
       wantItem = false;
       k = end;
@@ -225,6 +238,38 @@ export function itemNumber(bytes, at) {
 // {message, line, syntax}). Throws a scriptError when the script does not
 // end like a converted table's.
 export function prepareScript(bytes) {
+  const steps = prepareSteps(bytes);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+}
+
+// prepareScript's work on the page itself, where it has no Worker for it:
+// in steps (of STEP_ITEMS items, or one long item), each its own task, so
+// that the page answers its reader between them. Resolves with what
+// prepareScript returns, rejects with what it throws.
+export async function prepareScriptInSteps(bytes) {
+  const steps = prepareSteps(bytes);
+  const channel = new MessageChannel();
+  try {
+    for (;;) {
+      const { done, value } = steps.next();
+      if (done) return value;
+      // A message's task, not a timer's, which the browser would delay.
+      await new Promise((resolve) => {
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+      });
+    }
+  } finally {
+    channel.port1.close();
+  }
+}
+
+// prepareScript as a generator that stops between the steps of the
+// reading and returns its result.
+function* prepareSteps(bytes) {
   const split = splitScript(bytes);
   if (!split) {
     throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
@@ -234,7 +279,7 @@ export function prepareScript(bytes) {
   const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
   try {
     // NVAR's line, then DATA=[, then the list.
-    Object.assign(prepared, readDataList(bytes, split, headerLines + 3));
+    Object.assign(prepared, yield* readDataList(bytes, split, headerLines + 3));
   } catch (error) {
     prepared.dataError = { message: error.message, line: error.line, syntax: error.syntax };
   }

@@ -9,7 +9,7 @@ import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf } from '../exports/print.js';
 import { xlsxPartsOf } from '../exports/xlsx.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
-import { prepareScript } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
@@ -45,8 +45,8 @@ let shown = null;
 let loads = 0;
 
 // The script `bytes` read apart (prepareScript) in a Worker of the page,
-// or here where the browser gives the page none (a page opened from a
-// folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// or here, in steps, where the browser gives the page none (a page opened
+// from a folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
 // They go as the view they are, which need not span its whole buffer (the
 // converter's script does not).
 function prepareApart(bytes) {
@@ -54,7 +54,7 @@ function prepareApart(bytes) {
   try {
     worker = new Worker(new URL('./data-worker.js', import.meta.url), { type: 'module' });
   } catch {
-    return Promise.resolve({ prepared: prepareScript(bytes), bytes });
+    return prepareScriptInSteps(bytes).then((prepared) => ({ prepared, bytes }));
   }
   return new Promise((resolve, reject) => {
     worker.onmessage = ({ data }) => {
