@@ -24,12 +24,16 @@ const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u203
 // longer run, to megabytes, is decoded whole.
 const SHORT_RUN = 32;
 const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
+// Node's decoder gives bytes 0x80 to 0x9f their latin1 code points, which
+// are then replaced; a browser's gives windows-1252's, and a text of
+// megabytes is not searched for them again.
+const DECODER_IS_LATIN1 = CP1252_DECODER.decode(new Uint8Array([0x80])) !== CP1252_HIGH[0];
 
 // The text of bytes[from, to) as windows-1252.
 export function decodeBytes(bytes, from, to) {
   if (to - from > SHORT_RUN) {
-    // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
-    return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+    const text = CP1252_DECODER.decode(bytes.subarray(from, to));
+    return DECODER_IS_LATIN1 ? text.replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]) : text;
   }
   let text = '';
   for (let k = from; k < to; k++) {
@@ -102,6 +106,14 @@ function itemEnd(bytes, at, to) {
   const first = bytes[at];
   let k = at + 1;
   if (first === QUOTE || first === APOSTROPHE) {
+    // Most texts hold no backslash and no line break before their closing
+    // quote, which the bytes' own searches find at once in an item of
+    // megabytes.
+    const close = bytes.indexOf(first, k);
+    if (close >= 0 && close < to) {
+      const inner = bytes.subarray(k, close);
+      if (inner.indexOf(BACKSLASH) < 0 && inner.indexOf(CR) < 0 && inner.indexOf(LF) < 0) return close + 1;
+    }
     // A backslash takes the next character, a line break (CR LF) whole.
     while (k < to && bytes[k] !== first && bytes[k] !== CR && bytes[k] !== LF) {
       k += bytes[k] !== BACKSLASH ? 1 : bytes[k + 1] === CR && bytes[k + 2] === LF ? 3 : 2;
@@ -213,15 +225,23 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   return { starts: starts.subarray(0, count), count, long };
 }
 
-// The text of the item that starts at `at` (HOLE: none): a quoted text
-// as JavaScript reads it, a number as its decimal text (readNumberItem's),
-// the table's own digits where it writes a decimal. Only for items that
+// The item that starts at `at` (not a hole), read from the bytes once:
+// {text, value, quoted}, its text and number as itemText and itemNumber
+// give them and whether it is a quoted text. Only for items that
 // readDataList took.
-export function itemText(bytes, at) {
-  if (at === HOLE) return '';
+export function readItem(bytes, at) {
   const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
   const first = text.charCodeAt(0);
-  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : readNumberItem(text).decimal;
+  if (first === QUOTE || first === APOSTROPHE) return { text: readQuoted(text).text, value: NaN, quoted: true };
+  const { decimal, value } = readNumberItem(text);
+  return { text: decimal, value, quoted: false };
+}
+
+// The text of the item that starts at `at` (HOLE: none): a quoted text
+// as JavaScript reads it, a number as its decimal text (readNumberItem's),
+// the table's own digits where it writes a decimal.
+export function itemText(bytes, at) {
+  return at === HOLE ? '' : readItem(bytes, at).text;
 }
 
 // The number that a page gets for the item at `at`, NaN for a hole or a
@@ -229,7 +249,7 @@ export function itemText(bytes, at) {
 // exports.
 export function itemNumber(bytes, at) {
   if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
-  return readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
+  return readItem(bytes, at).value;
 }
 
 // Everything the page needs of the script `bytes` before its declarations
