@@ -7,7 +7,7 @@ import { TableView } from '../drawing/table.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf } from '../exports/print.js';
-import { xlsxPartsOf } from '../exports/xlsx.js';
+import { XLSX_TYPE, xlsxPartsOf } from '../exports/xlsx.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
@@ -43,6 +43,10 @@ export const page = {
 // slow load shows nothing once a newer one has started.
 let shown = null;
 let loads = 0;
+// What each table was made of ({declared, data, bytes}: the sandbox's
+// declarations, the DATA list as prepareScript read it, the script's
+// bytes), from which the XLSX Worker makes it again.
+const sources = new WeakMap();
 
 // The script `bytes` read apart (prepareScript) in a Worker of the page,
 // or here, in steps, where the browser gives the page none (a page opened
@@ -83,11 +87,15 @@ export async function readScript(bytes, name, signal) {
     throw new ScriptError(`The script's DATA cannot be read: ${dataError.message}`
       + `${dataError.syntax ? ', so a page that loads the script stops there' : ''}.`, dataError.syntax ? dataError.line : 0);
   }
+  let table;
   try {
-    return tableOf(declared, prepared, bytes, name);
+    table = tableOf(declared, prepared, bytes, name);
   } catch (error) {
     throw new ScriptError(error.message);
   }
+  const { nvar, starts, count, long } = prepared;
+  sources.set(table, { declared, data: { nvar, starts, count, long }, bytes });
+  return table;
 }
 
 // The number of row variables that `text` asks for, or null when it is no
@@ -340,17 +348,66 @@ page.jsonStat.addEventListener('click', () => {
   page.status.textContent = 'The table was saved as JSON-stat, in the view on show: its variables in their order, the values ticked.';
 });
 
-page.xlsx.addEventListener('click', () => {
-  if (!shown) return;
-  let parts;
+const XLSX_SAVED = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
+
+// The XLSX file of the view on show, written in a Worker of the page
+// (xlsx-worker.js), the status saying how far it is; Cancel ends it. Where
+// the Worker does not start, the page writes the file itself.
+function saveXlsx() {
+  const { table, view, layout } = shown;
+  const name = `${baseName()}.xlsx`;
+  let worker;
   try {
-    parts = xlsxPartsOf(shown.layout);
-  } catch (error) {
-    page.status.textContent = error.message;
+    worker = new Worker(new URL('../exports/xlsx-worker.js', import.meta.url), { type: 'module' });
+  } catch {
+    saveXlsxHere(layout, name);
     return;
   }
-  download(parts, `${baseName()}.xlsx`, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
-  page.status.textContent = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
+  let started = false;
+  const done = startRunning(() => {
+    worker.terminate();
+    done();
+    page.status.textContent = 'The XLSX file was not written: cancelled.';
+  });
+  page.status.textContent = 'Writing the XLSX file…';
+  worker.onmessage = ({ data }) => {
+    started = true;
+    if (data.progress !== undefined) {
+      page.status.textContent = `Writing the XLSX file: ${Math.floor(data.progress * 100)} %…`;
+      return;
+    }
+    worker.terminate();
+    done();
+    if (data.error) {
+      page.status.textContent = data.error;
+    } else {
+      download([data.blob], name, XLSX_TYPE);
+      page.status.textContent = XLSX_SAVED;
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    worker.terminate();
+    done();
+    if (started) page.status.textContent = 'The XLSX file could not be written: its Worker failed.';
+    else saveXlsxHere(layout, name);
+  };
+  worker.postMessage({ ...sources.get(table), name: table.name, view });
+}
+
+// The XLSX file of `layout` written on the page itself, at once.
+async function saveXlsxHere(layout, name) {
+  try {
+    const fflate = await import('../vendor/fflate/browser.js');
+    download(xlsxPartsOf(layout, fflate), name, XLSX_TYPE);
+    page.status.textContent = XLSX_SAVED;
+  } catch (error) {
+    page.status.textContent = error.message;
+  }
+}
+
+page.xlsx.addEventListener('click', () => {
+  if (shown) saveXlsx();
 });
 
 page.copy.addEventListener('click', async () => {
