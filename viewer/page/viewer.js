@@ -6,7 +6,7 @@ import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
-import { printHtmlOf } from '../exports/print.js';
+import { printHtmlOf, printRefusalOf } from '../exports/print.js';
 import { XLSX_TYPE, xlsxPartsOf } from '../exports/xlsx.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
@@ -420,12 +420,23 @@ page.copy.addEventListener('click', async () => {
   }
 });
 
-page.print.addEventListener('click', () => window.print());
+// A view too big to print says so, in the status for the button and on
+// the paper for the browser's own Print.
+page.print.addEventListener('click', () => {
+  const refusal = shown?.drawn ? printRefusalOf(shown.layout) : null;
+  if (refusal) page.status.textContent = refusal;
+  else window.print();
+});
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
   if (!shown) return;
   const { table, layout, drawn } = shown;
   if (!drawn) return;
+  const refusal = printRefusalOf(layout);
+  if (refusal) {
+    page.printTable.replaceChildren(paragraph('print-refused', 'note', refusal));
+    return;
+  }
   const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
   const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
   page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
