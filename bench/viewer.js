@@ -11,8 +11,13 @@
 // series of 30 points to the frame after it is drawn; then the page's
 // longest frame while it converts a table file of about 200 MB picked on
 // it (a file of the disk), the time until that table is shown and the
-// browser's peak memory meanwhile.
-//   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
+// browser's peak memory meanwhile. Last, the page's long tasks (the main
+// thread busy over 50 ms, as Chromium's long-task observer reports them)
+// while it opens a table of one DATA item of 50 MB, in the viewer and in
+// the element, while it writes the XLSX of a view of 1,000,000 cells and
+// of the largest view a sheet holds (1,048,570 cells), and while it makes
+// the print of 20,000 cells (the most it prints), 540,000 and 5.4 million.
+//   node bench/viewer.js [--tiny] [--long-tasks] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
 // only and a small conversion, to check that the benchmark works;
@@ -266,7 +271,7 @@ function hugeItemFile(size) {
 const LONG_TASK_TABLES = tiny
   ? [['item1m.qb', () => hugeItemFile(1e6)], ['grid10k.qb', () => gridFile(100, 100)], ['grid10k-tall.qb', () => gridFile(1000, 10)]]
   : [['item50m.qb', () => hugeItemFile(50e6)], ['grid1m.qb', () => gridFile(1000, 1000)],
-    ['grid1048570.qb', () => gridFile(104857, 10)]];
+    ['grid1048570.qb', () => gridFile(104857, 10)], ['grid20000.qb', () => gridFile(200, 100)]];
 
 // Records the page's long tasks from its start, as Chromium's long-task
 // observer reports them.
@@ -375,7 +380,7 @@ async function measureLongTasks(browser, root, haveSite) {
   }
   // The print of 5.4 million cells never finished before: it goes last,
   // and a page still busy after the wait is left to the browser's close.
-  for (const name of tiny ? ['cells540k.qb'] : ['cells540k.qb', 'cells5m.qb']) {
+  for (const name of tiny ? ['cells540k.qb'] : ['grid20000.qb', 'cells540k.qb', 'cells5m.qb']) {
     const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
     if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
     const from = await taskCount(page);
@@ -392,7 +397,7 @@ async function measureLongTasks(browser, root, haveSite) {
       break;
     }
     console.log(`| the print of ${name} | ${tasksText(await longTasksOf(page, from))} | ${(printed.time / 1000).toFixed(1)} s `
-      + `| ${printed.result.startsWith('The table') ? printed.result : 'printed'} |`);
+      + `| ${/too big to print/.test(printed.result) ? 'refused, with its message' : 'printed'} |`);
     await page.close();
   }
 }
