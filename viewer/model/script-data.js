@@ -164,9 +164,10 @@ const STEP_ITEMS = 1 << 16;
 // `long`, the items longer than LONG_ITEM by their index, each with its
 // text and number as itemText and itemNumber give them. `firstLine` is the
 // script's line number of the list's first line. A generator that stops
-// after each STEP_ITEMS items (and after each long item) and returns the
-// list. Throws a scriptError for an item that is no number and no quoted
-// text, or for items that a page would not read as a list.
+// after each STEP_ITEMS items, and before and after each pass over a long
+// item, and returns the list. Throws a scriptError for an item that is no
+// number and no quoted text, or for items that a page would not read as a
+// list.
 function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
   let count = 0;
@@ -205,7 +206,11 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
+      // An item of megabytes takes a step for each pass over it.
+      const isLong = end - k > LONG_ITEM;
+      if (isLong) yield;
       const text = decodeBytes(bytes, k, end);
+      if (isLong) yield;
       const quoted = b === QUOTE || b === APOSTROPHE;
       const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
@@ -213,7 +218,7 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       }
       // A line continuation in a text.
       if (quoted) line += lineCount(bytes, k, end);
-      if (end - k > LONG_ITEM) {
+      if (isLong) {
         long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
         nextStep = count;
       }
@@ -266,7 +271,8 @@ export function prepareScript(bytes) {
 }
 
 // prepareScript's work on the page itself, where it has no Worker for it:
-// in steps (of STEP_ITEMS items, or one long item), each its own task, so
+// in steps (of STEP_ITEMS items, or one pass over a long item), each its
+// own task, so
 // that the page answers its reader between them. Resolves with what
 // prepareScript returns, rejects with what it throws.
 export async function prepareScriptInSteps(bytes) {
@@ -288,7 +294,8 @@ export async function prepareScriptInSteps(bytes) {
 }
 
 // prepareScript as a generator that stops between the steps of the
-// reading and returns its result.
+// reading (the closing part found, then each step of the list) and
+// returns its result.
 function* prepareSteps(bytes) {
   const split = splitScript(bytes);
   if (!split) {
@@ -297,6 +304,7 @@ function* prepareSteps(bytes) {
   const headerLines = lineCount(bytes, 0, split.headerEnd);
   const header = decodeBytes(bytes, 0, split.headerEnd);
   const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
+  yield;
   try {
     // NVAR's line, then DATA=[, then the list.
     Object.assign(prepared, yield* readDataList(bytes, split, headerLines + 3));
