@@ -7,8 +7,7 @@
 // it goes, then {blob}, or {error} (a message for the reader); the page
 // ends it for a Cancel.
 
-import * as fflate from '../vendor/fflate/browser.js';
-import { XLSX_TYPE, writeWorkbook } from './xlsx.js';
+import { XLSX_TYPE, ZIP_LIBRARY, writeWorkbook } from './xlsx.js';
 import { ZipStream } from './zip-stream.js';
 import { tableOf } from '../model/declarations.js';
 import { arrange } from '../model/view.js';
@@ -17,8 +16,9 @@ import { arrange } from '../model/view.js';
 // this size: the browser may keep a Blob out of the Worker's memory.
 const BLOB_BYTES = 1 << 24;
 
-self.addEventListener('message', /** @param {MessageEvent} event */ ({ data: { declared, data, bytes, name, view } }) => {
+self.addEventListener('message', /** @param {MessageEvent} event */ async ({ data: { declared, data, bytes, name, view } }) => {
   try {
+    const fflate = await import(ZIP_LIBRARY);
     const layout = arrange(tableOf(declared, data, bytes, name), view);
     const blobs = [];
     let pieces = [];

@@ -11,6 +11,10 @@ import { captionAndNotesOf, cellLinesOf } from './csv.js';
 import { ZipStream } from './zip-stream.js';
 import { labelOf } from '../model/layout.js';
 
+// The ZIP library, fflate's browser module, where the web build puts it
+// beside the page.
+export const ZIP_LIBRARY = new URL('../vendor/fflate/browser.js', import.meta.url).href;
+
 // The file's media type.
 export const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -268,6 +272,7 @@ function stylesXml(decimals) {
 }
 
 // The names of the workbook's sheets and the functions that write them.
+/** @type {[string, (layout: any, caption: string[], part: any, onRow: () => void) => void][]} */
 const SHEETS = [['Table', layoutSheet], ['Cells', cellsSheet]];
 
 // The parts of the workbook but its sheets, by name.
@@ -301,6 +306,7 @@ const PROGRESS_ROWS = 4096;
 // into `zip` (a ZipStream) and ends it, calling `onProgress(share)` as the
 // sheets' rows are written (share from 0 to 1). Throws an Error that says
 // so, before writing anything, for a view that no sheet can hold.
+/** @param {(share: number) => void} [onProgress] */
 export function writeWorkbook(layout, zip, onProgress = () => {}) {
   const caption = sheetCaptionOf(layout);
   checkLayoutSheet(layout, caption);

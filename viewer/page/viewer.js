@@ -7,7 +7,7 @@ import { TableView } from '../drawing/table.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf, printRefusalOf } from '../exports/print.js';
-import { XLSX_TYPE, xlsxPartsOf } from '../exports/xlsx.js';
+import { XLSX_TYPE, ZIP_LIBRARY, xlsxPartsOf } from '../exports/xlsx.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
@@ -398,7 +398,7 @@ function saveXlsx() {
 // The XLSX file of `layout` written on the page itself, at once.
 async function saveXlsxHere(layout, name) {
   try {
-    const fflate = await import('../vendor/fflate/browser.js');
+    const fflate = await import(ZIP_LIBRARY);
     download(xlsxPartsOf(layout, fflate), name, XLSX_TYPE);
     page.status.textContent = XLSX_SAVED;
   } catch (error) {
