@@ -20,7 +20,7 @@ import { tableOfScript } from './node_table.mjs';
 import { arrange, defaultView, viewOfQuery } from '../../viewer/model/view.js';
 import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
 import { footnoteText } from '../../viewer/model/declarations.js';
-import { xlsxPartsOf, columnName, xmlText } from '../../viewer/exports/xlsx.js';
+import { xlsxPartsOf, writeWorkbook, columnName, xmlText } from '../../viewer/exports/xlsx.js';
 import { fflate } from './fflate.mjs';
 
 const __dirname = path.dirname(fileURLToPath(import.meta.url));
@@ -143,6 +143,25 @@ test('a view exports as shown: its layout, the values ticked, the sort, the vari
     return arrange(table, view);
   });
   checkSheets(layouts, cases.map(([, fixed]) => captionOf(table, fixed)), (k) => cases[k][0]);
+});
+
+test('the sheets go into the archive row by row, never as one text', () => {
+  const table = tableOfScript(path.join(folder, 'population.qb.js'));
+  const layout = arrange(table, defaultView(table, 1));
+  // A ZIP stream that keeps what each part is given, write by write.
+  const writes = {};
+  let ended = false;
+  const zip = {
+    part: (name) => ({ write: (text) => (writes[name] ??= []).push(text), end() {} }),
+    end: () => { ended = true; },
+  };
+  writeWorkbook(layout, zip);
+  assert.ok(ended);
+  const rows = layout.rows.count;
+  for (const [name, count] of [['xl/worksheets/sheet1.xml', rows], ['xl/worksheets/sheet2.xml', rows * layout.columns.count]]) {
+    const rowWrites = writes[name].filter((text) => text.startsWith('<row '));
+    assert.ok(rowWrites.length >= count && rowWrites.every((text) => text.split('<row ').length === 2), name);
+  }
 });
 
 test('column letters, texts XML cannot carry', () => {

@@ -4,8 +4,7 @@
 // a sheet with one row per cell of the view; each with the caption, units
 // and notes on top. The few XML parts of the format are written here, row
 // by row into a ZIP stream (zip-stream.js) that deflates them as they come,
-// so that no sheet is ever one text and a sheet's million rows take a few
-// megabytes to write.
+// so that no sheet is ever one text, whatever its number of rows.
 
 import { captionAndNotesOf, cellLinesOf } from './csv.js';
 import { ZipStream } from './zip-stream.js';
