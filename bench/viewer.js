@@ -11,17 +11,20 @@
 // series of 30 points to the frame after it is drawn; then the page's
 // longest frame while it converts a table file of about 200 MB picked on
 // it (a file of the disk), the time until that table is shown and the
-// browser's peak memory meanwhile. Last, the page's long tasks (the main
-// thread busy over 50 ms, as Chromium's long-task observer reports them)
-// while it opens a table of one DATA item of 50 MB, in the viewer and in
-// the element, while it writes the XLSX of a view of 1,000,000 cells and
-// of the largest view a sheet holds (1,048,570 cells), and while it makes
-// the print of 20,000 cells (the most it prints), 540,000 and 5.4 million.
-//   node bench/viewer.js [--tiny] [--long-tasks] [<built quorjet>] [<web site folder>]
+// browser's peak memory meanwhile. Last, how long the page's thread is
+// held (its longest task, as Chromium's long-task observer reports it, and
+// in every engine the longest gap between the messages that a probe sends
+// itself) while it opens a table of one DATA item of 50 MB, in the viewer
+// and in the element, while it writes the XLSX of a view of 1,000,000
+// cells and of 1,048,570 (about the largest a sheet holds), and while it
+// makes the print of 20,000 cells (the most it prints), 540,000 and 5.4
+// million.
+//   node bench/viewer.js [--tiny] [--long-tasks] [--engine=chromium|firefox|webkit] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
 // only and a small conversion, to check that the benchmark works;
-// --long-tasks: the long tasks only). Prints
+// --long-tasks: the long tasks only, as in another engine than Chromium;
+// WebKit runs under xvfb-run). Prints
 // Markdown tables: medians of 3 loads after a warm-up.
 'use strict';
 
@@ -36,7 +39,9 @@ const { serve, VIEWER_ROOTS } = require('../tests/js/server.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
-const longTasksOnly = args.includes('--long-tasks');
+const engine = (args.find((a) => a.startsWith('--engine=')) ?? '--engine=chromium').slice('--engine='.length);
+// Another engine than Chromium measures the long tasks only.
+const longTasksOnly = args.includes('--long-tasks') || engine !== 'chromium';
 const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.join(__dirname, '../build/web/site')]
   = args.filter((a) => !a.startsWith('--'));
 const loads = tiny ? 1 : 3;
@@ -273,25 +278,159 @@ const LONG_TASK_TABLES = tiny
   : [['item50m.qb', () => hugeItemFile(50e6)], ['grid1m.qb', () => gridFile(1000, 1000)],
     ['grid1048570.qb', () => gridFile(104857, 10)], ['grid20000.qb', () => gridFile(200, 100)]];
 
-// Records the page's long tasks from its start, as Chromium's long-task
-// observer reports them.
-function recordLongTasks() {
-  window.benchLongTasks = [];
+// The page in which the cases run, each in a frame of the same site, whose
+// tasks are the page's own: a probe sends itself messages back and forth
+// and keeps the longest gap between two of them, in every engine, and
+// Chromium's long-task observer counts the tasks over 50 ms, the frame's
+// among them. probe.reset() starts a case; probe.result() gives {longest
+// (the longest task, or null where the engine reports none), gap (the
+// longest gap), over200 (tasks, or else gaps, over 200 ms)}.
+const PROBE_PAGE = `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
+<body><iframe id="frame" style="width: 1200px; height: 700px"></iframe><script>
+window.probe = { tasks: [], gaps: [], last: performance.now() };
+const channel = new MessageChannel();
+channel.port1.onmessage = () => {
+  const now = performance.now();
+  probe.gaps.push(now - probe.last);
+  probe.last = now;
+  channel.port2.postMessage(null);
+};
+channel.port2.postMessage(null);
+const observed = PerformanceObserver.supportedEntryTypes.includes('longtask');
+if (observed) {
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.benchLongTasks.push(entry.duration);
-  }).observe({ type: 'longtask', buffered: true });
+    for (const entry of list.getEntries()) probe.tasks.push(entry.duration);
+  }).observe({ type: 'longtask' });
+}
+probe.reset = () => { probe.tasks = []; probe.gaps = []; probe.last = performance.now(); };
+probe.result = () => ({
+  longest: observed ? Math.max(0, ...probe.tasks) : null,
+  gap: Math.max(0, ...probe.gaps),
+  over200: (observed ? probe.tasks : probe.gaps).filter((t) => t > 200).length,
+});
+</script></body></html>
+`;
+
+// Until `check` (a function's source, run in the page) gives something,
+// asked every half second: what it gave, or 'timeout' after `seconds`.
+async function until(page, check, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    // eslint-disable-next-line no-new-func
+    const found = await page.evaluate((source) => new Function(`return (${source})();`)(), String(check));
+    if (found !== null && found !== undefined) return found;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  return 'timeout';
 }
 
-// The page's long tasks after the first `from` of them, once two frames
-// have gone by: {longest, over200 (how many took over 200 ms)}.
-function longTasksOf(page, from = 0) {
-  return page.evaluate((first) => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
-    const tasks = window.benchLongTasks.slice(first);
-    resolve({ longest: Math.max(0, ...tasks), over200: tasks.filter((t) => t > 200).length });
-  }))), from);
+// Opens `url` in the probe page's frame and waits until `ready` (run in
+// the page) gives something, which it returns.
+async function openInFrame(page, url, ready, seconds = 300) {
+  await page.evaluate((address) => { document.getElementById('frame').src = address; }, url);
+  return until(page, ready, seconds);
 }
 
-const taskCount = (page) => page.evaluate(() => window.benchLongTasks.length);
+// The frame's viewer when it has shown its table or a message: the status
+// or the message.
+function viewerShown() {
+  const frame = document.getElementById('frame').contentDocument;
+  const status = frame?.getElementById('status')?.textContent ?? '';
+  const message = frame?.getElementById('message');
+  if (/^Showing /.test(status)) return status;
+  return message && !message.hidden ? message.textContent : null;
+}
+
+// Starts the XLSX download of the frame's view; xlsxSaved() then gives
+// {time, size} once its link is clicked, or {time, message} for a
+// refusal or a failure.
+function startXlsx() {
+  const frame = document.getElementById('frame').contentWindow;
+  const start = performance.now();
+  window.benchXlsx = null;
+  frame.HTMLAnchorElement.prototype.click = async function record() {
+    const time = performance.now() - start;
+    window.benchXlsx = { time, size: (await (await fetch(this.href)).blob()).size };
+  };
+  const status = frame.document.getElementById('status');
+  new frame.MutationObserver(() => {
+    // Any word but the progress's and the saving's is a refusal or a failure.
+    if (window.benchXlsx === null && !/^Writing |saved as XLSX/.test(status.textContent)) {
+      window.benchXlsx = { time: performance.now() - start, message: status.textContent };
+    }
+  }).observe(status, { childList: true, characterData: true, subtree: true });
+  frame.document.getElementById('xlsx').click();
+}
+
+const xlsxSaved = () => window.benchXlsx;
+
+// Makes the print of the frame's view and says how long it took and
+// whether the page printed it or refused.
+function printFrame() {
+  const frame = document.getElementById('frame').contentWindow;
+  const start = performance.now();
+  frame.dispatchEvent(new frame.Event('beforeprint'));
+  const time = performance.now() - start;
+  const refused = /too big to print/.test(frame.document.getElementById('print-table').textContent);
+  frame.dispatchEvent(new frame.Event('afterprint'));
+  return { time, result: refused ? 'refused, with its message' : 'printed' };
+}
+
+// The case's figures once two frames have gone by, as a table's cells.
+async function figures(page) {
+  const { longest, gap, over200 } = await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.probe.result())));
+  }));
+  return `${longest === null ? '' : `${longest.toFixed(0)} ms`} | ${gap.toFixed(0)} ms | ${over200}`;
+}
+
+const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+
+// The page's longest tasks and gaps while it does what must not freeze it.
+async function measureLongTasks(browser, root, haveSite) {
+  console.log('');
+  console.log(`| ${browser.engine}: the page busy with | longest task | longest gap | over 200 ms | time | result |`);
+  console.log('|---|---|---|---|---|---|');
+  const [item, grid, tallest, printable] = LONG_TASK_TABLES.map(([name]) => name);
+  const page = await browser.newPage({ width: 1280, height: 800 });
+  await page.goto(`${root}/bench/probe.html`);
+  const viewer = (name, stub = '') => `${root}/viewer/index.html?table=../tables/${name}.js${stub}`;
+  let start = Date.now();
+  await page.evaluate(() => window.probe.reset());
+  const shown = await openInFrame(page, viewer(item), viewerShown);
+  console.log(`| opening ${item} in the viewer | ${await figures(page)} | ${seconds(Date.now() - start)} | ${String(shown).slice(0, 50)} |`);
+  if (haveSite) {
+    start = Date.now();
+    await page.evaluate(() => window.probe.reset());
+    const drawn = await openInFrame(page, `${root}/bench/element.html?table=${item}`,
+      () => document.getElementById('frame').contentWindow.benchElementResult ?? null);
+    console.log(`| opening ${item} in the element | ${await figures(page)} | ${seconds(Date.now() - start)} | ${drawn} |`);
+  } else {
+    console.log('| (no web site: the element was not measured) | | | | | |');
+  }
+  for (const name of [grid, tallest]) {
+    if (await openInFrame(page, viewer(name, '&stub=1'), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
+    await page.evaluate(() => window.probe.reset());
+    await page.evaluate(startXlsx);
+    const saved = await until(page, xlsxSaved, 900);
+    const result = saved === 'timeout' ? 'not done in 900 s' : saved.message ?? `${(saved.size / 1e6).toFixed(1)} MB`;
+    console.log(`| the XLSX of ${name} | ${await figures(page)} | ${saved === 'timeout' ? '' : seconds(saved.time)} | ${result} |`);
+  }
+  // The print of 5.4 million cells took 19 s before: it goes last, and a
+  // page still busy after the wait is left to the browser's close.
+  for (const name of tiny ? ['cells540k.qb'] : [printable, 'cells540k.qb', 'cells5m.qb']) {
+    if (await openInFrame(page, viewer(name, '&stub=1'), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
+    await page.evaluate(() => window.probe.reset());
+    const printed = await within(120, page.evaluate(printFrame));
+    if (printed === 'timeout') {
+      console.log(`| the print of ${name} | | over 120 s | | | not done in 120 s |`);
+      return;
+    }
+    console.log(`| the print of ${name} | ${await figures(page)} | ${seconds(printed.time)} | ${printed.result} |`);
+  }
+  await page.close();
+}
 
 // Whatever `run` resolves to, or 'timeout' after `seconds`.
 function within(seconds, run) {
@@ -300,119 +439,16 @@ function within(seconds, run) {
     .finally(() => clearTimeout(timer));
 }
 
-const tasksText = ({ longest, over200 }) => `${longest.toFixed(0)} ms | ${over200}`;
-
-// A new page of `url` whose long tasks are recorded from its start.
-async function recordedPage(browser, url) {
-  const page = await browser.newPage({ width: 1280, height: 800 });
-  await page.raw.addInitScript(recordLongTasks);
-  await page.goto(url);
-  return page;
-}
-
-// Times the XLSX download of the view on show: from the click to the
-// file's link, and the file's size, or the message that came instead;
-// 'timeout' when it is not done in `seconds`.
-function xlsxDownload(page, seconds) {
-  return within(seconds, page.evaluate(() => new Promise((resolve) => {
-    const start = performance.now();
-    let saved = false;
-    HTMLAnchorElement.prototype.click = async function record() {
-      saved = true;
-      const time = performance.now() - start;
-      resolve({ time, size: (await (await fetch(this.href)).blob()).size });
-    };
-    const status = document.getElementById('status');
-    new MutationObserver(() => {
-      // Any word but the progress's is the end: a refusal or a failure.
-      if (!saved && !/^Writing /.test(status.textContent)) {
-        resolve({ time: performance.now() - start, size: 0, message: status.textContent });
-      }
-    }).observe(status, { childList: true, characterData: true, subtree: true });
-    document.getElementById('xlsx').click();
-  })));
-}
-
-// The long tasks of the cases that must not freeze the page.
-async function measureLongTasks(browser, root, haveSite) {
-  console.log('');
-  console.log('| the page busy with | longest task | tasks over 200 ms | time | result |');
-  console.log('|---|---|---|---|---|');
-  const [item, grid, tallest] = LONG_TASK_TABLES.map(([name]) => name);
-  const shown = () => /^Showing |: /.test(document.getElementById('status').textContent)
-    || !document.getElementById('message').hidden;
-  {
-    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${item}.js`);
-    const start = Date.now();
-    await page.evaluate((source) => new Promise((resolve) => {
-      // eslint-disable-next-line no-new-func
-      const done = new Function(`return (${source})();`);
-      const check = () => (done() ? resolve() : setTimeout(check, 20));
-      check();
-    }), String(shown));
-    const result = await page.evaluate(() => document.getElementById('status').textContent
-      || document.getElementById('message').textContent);
-    console.log(`| opening ${item} in the viewer | ${tasksText(await longTasksOf(page))} | ${((Date.now() - start) / 1000).toFixed(1)} s `
-      + `| ${result.slice(0, 60)} |`);
-    await page.close();
-  }
-  if (haveSite) {
-    const page = await recordedPage(browser, `${root}/bench/element.html?table=${item}`);
-    const start = Date.now();
-    const result = await within(300, page.evaluate(() => window.benchElementDone));
-    console.log(`| opening ${item} in the element | ${tasksText(await longTasksOf(page))} | ${((Date.now() - start) / 1000).toFixed(1)} s `
-      + `| ${result} |`);
-    await page.close();
-  } else {
-    console.log('| (no web site: the element was not measured) | | | | |');
-  }
-  for (const name of [grid, tallest]) {
-    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
-    if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
-    const from = await taskCount(page);
-    const download = await xlsxDownload(page, 600);
-    const tasks = await longTasksOf(page, from);
-    const result = download === 'timeout' ? 'not done in 600 s'
-      : download.message ?? `${(download.size / 1e6).toFixed(1)} MB`;
-    const time = download === 'timeout' ? '' : `${(download.time / 1000).toFixed(1)} s`;
-    console.log(`| the XLSX of ${name} | ${tasksText(tasks)} | ${time} | ${result} |`);
-    await page.close();
-  }
-  // The print of 5.4 million cells never finished before: it goes last,
-  // and a page still busy after the wait is left to the browser's close.
-  for (const name of tiny ? ['cells540k.qb'] : ['grid20000.qb', 'cells540k.qb', 'cells5m.qb']) {
-    const page = await recordedPage(browser, `${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
-    if (await firstScreen(page) === null) throw new Error(`${name} was not shown`);
-    const from = await taskCount(page);
-    const printed = await within(120, page.evaluate(() => {
-      const start = performance.now();
-      window.dispatchEvent(new Event('beforeprint'));
-      const time = performance.now() - start;
-      const result = document.getElementById('print-table').textContent.slice(0, 60) || 'printed';
-      window.dispatchEvent(new Event('afterprint'));
-      return { time, result };
-    }));
-    if (printed === 'timeout') {
-      console.log(`| the print of ${name} | over 120 s | | | not done in 120 s |`);
-      break;
-    }
-    console.log(`| the print of ${name} | ${tasksText(await longTasksOf(page, from))} | ${(printed.time / 1000).toFixed(1)} s `
-      + `| ${/too big to print/.test(printed.result) ? 'refused, with its message' : 'printed'} |`);
-    await page.close();
-  }
-}
-
 // The page that shows the table named in its address (?table=NAME, of
 // /tables/) in the element, and says when it is done.
 const ELEMENT_PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>element</title><script src="/site/quorjet-table.js"></script></head>
 <body><quorjet-table id="table"></quorjet-table><script>
-window.benchElementDone = new Promise((resolve) => {
-  const element = document.getElementById('table');
-  element.addEventListener('load', () => resolve('shown'));
-  element.addEventListener('error', () => resolve(element.shadowRoot.textContent.slice(0, 60)));
-  element.setAttribute('src', '/tables/' + new URLSearchParams(location.search).get('table') + '.js');
-});
+window.benchElementResult = null;
+const element = document.getElementById('table');
+element.addEventListener('load', () => { window.benchElementResult = 'shown'; });
+element.addEventListener('error', () => { window.benchElementResult = element.shadowRoot.textContent.slice(0, 60); });
+element.setAttribute('src', '/tables/' + new URLSearchParams(location.search).get('table') + '.js');
 </script></body></html>
 `;
 
@@ -422,6 +458,7 @@ async function main() {
   for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
   for (const [name, make] of LONG_TASK_TABLES) fs.writeFileSync(path.join(made, name), make());
   fs.writeFileSync(path.join(made, 'element.html'), ELEMENT_PAGE);
+  fs.writeFileSync(path.join(made, 'probe.html'), PROBE_PAGE);
   // The table file the page converts: about 200 MB (36 million cells).
   const picked = tiny ? 'cells540k.qb' : 'cells36m.qb';
   const folder = convertTables(quorjet, [...shapes.map(([, name]) => name), ...LONG_TASK_TABLES.map(([name]) => name)]
@@ -431,7 +468,7 @@ async function main() {
     ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/bench/': made, '/site/': path.resolve(site),
   });
   const root = `http://127.0.0.1:${server.address().port}`;
-  const browser = await launch('chromium');
+  const browser = await launch(engine);
   try {
     if (!longTasksOnly) await measureViewer(browser, root, shapes, folder, made, picked, haveSite);
     await measureLongTasks(browser, root, haveSite);
