@@ -50,7 +50,8 @@ const sources = new WeakMap();
 
 // The script `bytes` read apart (prepareScript) in a Worker of the page,
 // or here, in steps, where the browser gives the page none (a page opened
-// from a folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// from a folder). Resolves with {prepared, bytes}: the Worker hands the
+// bytes back.
 // They go as the view they are, which need not span its whole buffer (the
 // converter's script does not).
 function prepareApart(bytes) {
