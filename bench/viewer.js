@@ -280,15 +280,12 @@ const LONG_TASK_TABLES = tiny
 
 // The page in which the cases run, each in a frame of the same site, whose
 // tasks are the page's own: a probe sends itself messages back and forth
-// and keeps the longest gap between two of them, in every engine, and
-// Chromium's long-task observer counts the tasks over 50 ms, the frame's
-// among them. probe.reset() starts a case; probe.result() gives {longest
-// (the longest task, or null where the engine reports none), gap (the
-// longest gap), over200 (tasks, or else gaps, over 200 ms)}.
+// and keeps the longest gap between two of them, in every engine.
+// probe.reset() starts a case; probe.gaps are the gaps since.
 const PROBE_PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
 <body><iframe id="frame" style="width: 1200px; height: 700px"></iframe><script>
-window.probe = { tasks: [], gaps: [], last: performance.now() };
+window.probe = { gaps: [], last: performance.now(), since: 0 };
 const channel = new MessageChannel();
 channel.port1.onmessage = () => {
   const now = performance.now();
@@ -297,18 +294,11 @@ channel.port1.onmessage = () => {
   channel.port2.postMessage(null);
 };
 channel.port2.postMessage(null);
-const observed = PerformanceObserver.supportedEntryTypes.includes('longtask');
-if (observed) {
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) probe.tasks.push(entry.duration);
-  }).observe({ type: 'longtask' });
-}
-probe.reset = () => { probe.tasks = []; probe.gaps = []; probe.last = performance.now(); };
-probe.result = () => ({
-  longest: observed ? Math.max(0, ...probe.tasks) : null,
-  gap: Math.max(0, ...probe.gaps),
-  over200: (observed ? probe.tasks : probe.gaps).filter((t) => t > 200).length,
-});
+probe.reset = () => {
+  probe.gaps = [];
+  probe.last = performance.now();
+  probe.since = performance.timeOrigin + probe.last;
+};
 </script></body></html>
 `;
 
@@ -360,29 +350,51 @@ function startXlsx() {
       window.benchXlsx = { time: performance.now() - start, message: status.textContent };
     }
   }).observe(status, { childList: true, characterData: true, subtree: true });
-  frame.document.getElementById('xlsx').click();
+  // Clicked in a task of the frame's, which its long-task observer sees.
+  frame.setTimeout(() => frame.document.getElementById('xlsx').click(), 0);
 }
 
 const xlsxSaved = () => window.benchXlsx;
 
-// Makes the print of the frame's view and says how long it took and
-// whether the page printed it or refused.
+// Makes the print of the frame's view, in a task of the frame's, and says
+// how long it took and whether the page printed it or refused.
 function printFrame() {
   const frame = document.getElementById('frame').contentWindow;
-  const start = performance.now();
-  frame.dispatchEvent(new frame.Event('beforeprint'));
-  const time = performance.now() - start;
-  const refused = /too big to print/.test(frame.document.getElementById('print-table').textContent);
-  frame.dispatchEvent(new frame.Event('afterprint'));
-  return { time, result: refused ? 'refused, with its message' : 'printed' };
+  return new Promise((resolve) => frame.setTimeout(() => {
+    const start = performance.now();
+    frame.dispatchEvent(new frame.Event('beforeprint'));
+    const time = performance.now() - start;
+    const refused = /too big to print/.test(frame.document.getElementById('print-table').textContent);
+    frame.dispatchEvent(new frame.Event('afterprint'));
+    resolve({ time, result: refused ? 'refused, with its message' : 'printed' });
+  }, 0));
 }
 
-// The case's figures once two frames have gone by, as a table's cells.
+// The case's figures once two frames have gone by, as a table's cells:
+// the frame's longest task since the case began, as Chromium's long-task
+// observer has it (none elsewhere), the longest gap, and how many tasks,
+// or else gaps, took over 200 ms.
 async function figures(page) {
-  const { longest, gap, over200 } = await page.evaluate(() => new Promise((resolve) => {
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.probe.result())));
+  const { tasks, gaps } = await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const frame = document.getElementById('frame').contentWindow;
+      const gapsSince = window.probe.gaps.slice();
+      if (!frame.PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+        resolve({ tasks: null, gaps: gapsSince });
+        return;
+      }
+      const found = [];
+      const observer = new frame.PerformanceObserver((list) => found.push(...list.getEntries()));
+      observer.observe({ type: 'longtask', buffered: true });
+      setTimeout(() => {
+        observer.disconnect();
+        const since = found.filter((entry) => frame.performance.timeOrigin + entry.startTime >= window.probe.since);
+        resolve({ tasks: since.map((entry) => entry.duration), gaps: gapsSince });
+      }, 100);
+    }));
   }));
-  return `${longest === null ? '' : `${longest.toFixed(0)} ms`} | ${gap.toFixed(0)} ms | ${over200}`;
+  const over200 = (tasks ?? gaps).filter((t) => t > 200).length;
+  return `${tasks === null ? '' : `${Math.max(0, ...tasks).toFixed(0)} ms`} | ${Math.max(0, ...gaps).toFixed(0)} ms | ${over200}`;
 }
 
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
