@@ -281,21 +281,24 @@ const LONG_TASK_TABLES = tiny
 // The page in which the cases run, each in a frame of the same site, whose
 // tasks are the page's own: a probe sends itself messages back and forth
 // and keeps the longest gap between two of them, in every engine.
-// probe.reset() starts a case; probe.gaps are the gaps since.
+// probe.reset() starts a case; probe.longest is the longest gap since,
+// probe.over200 the number of gaps over 200 ms.
 const PROBE_PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
 <body><iframe id="frame" style="width: 1200px; height: 700px"></iframe><script>
-window.probe = { gaps: [], last: performance.now(), since: 0 };
+window.probe = { longest: 0, over200: 0, last: performance.now(), since: 0 };
 const channel = new MessageChannel();
 channel.port1.onmessage = () => {
   const now = performance.now();
-  probe.gaps.push(now - probe.last);
+  probe.longest = Math.max(probe.longest, now - probe.last);
+  if (now - probe.last > 200) probe.over200++;
   probe.last = now;
   channel.port2.postMessage(null);
 };
 channel.port2.postMessage(null);
 probe.reset = () => {
-  probe.gaps = [];
+  probe.longest = 0;
+  probe.over200 = 0;
   probe.last = performance.now();
   probe.since = performance.timeOrigin + probe.last;
 };
@@ -316,15 +319,21 @@ async function until(page, check, seconds) {
 }
 
 // Opens `url` in the probe page's frame and waits until `ready` (run in
-// the page) gives something, which it returns.
+// the page) gives something for the new document, which it returns.
 async function openInFrame(page, url, ready, seconds = 300) {
-  await page.evaluate((address) => { document.getElementById('frame').src = address; }, url);
+  await page.evaluate((address) => {
+    const frame = document.getElementById('frame');
+    // The document that goes keeps this mark; the new one has none.
+    if (frame.contentWindow) frame.contentWindow.benchLeaving = true;
+    frame.src = address;
+  }, url);
   return until(page, ready, seconds);
 }
 
 // The frame's viewer when it has shown its table or a message: the status
 // or the message.
 function viewerShown() {
+  if (document.getElementById('frame').contentWindow.benchLeaving) return null;
   const frame = document.getElementById('frame').contentDocument;
   const status = frame?.getElementById('status')?.textContent ?? '';
   const message = frame?.getElementById('message');
@@ -375,12 +384,12 @@ function printFrame() {
 // observer has it (none elsewhere), the longest gap, and how many tasks,
 // or else gaps, took over 200 ms.
 async function figures(page) {
-  const { tasks, gaps } = await page.evaluate(() => new Promise((resolve) => {
+  const { tasks, gap, gapsOver200 } = await page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const frame = document.getElementById('frame').contentWindow;
-      const gapsSince = window.probe.gaps.slice();
+      const gaps = { gap: window.probe.longest, gapsOver200: window.probe.over200 };
       if (!frame.PerformanceObserver.supportedEntryTypes.includes('longtask')) {
-        resolve({ tasks: null, gaps: gapsSince });
+        resolve({ tasks: null, ...gaps });
         return;
       }
       const found = [];
@@ -389,12 +398,12 @@ async function figures(page) {
       setTimeout(() => {
         observer.disconnect();
         const since = found.filter((entry) => frame.performance.timeOrigin + entry.startTime >= window.probe.since);
-        resolve({ tasks: since.map((entry) => entry.duration), gaps: gapsSince });
+        resolve({ tasks: since.map((entry) => entry.duration), ...gaps });
       }, 100);
     }));
   }));
-  const over200 = (tasks ?? gaps).filter((t) => t > 200).length;
-  return `${tasks === null ? '' : `${Math.max(0, ...tasks).toFixed(0)} ms`} | ${Math.max(0, ...gaps).toFixed(0)} ms | ${over200}`;
+  const over200 = tasks === null ? gapsOver200 : tasks.filter((t) => t > 200).length;
+  return `${tasks === null ? '' : `${Math.max(0, ...tasks).toFixed(0)} ms`} | ${gap.toFixed(0)} ms | ${over200}`;
 }
 
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
@@ -416,7 +425,8 @@ async function measureLongTasks(browser, root, haveSite) {
     start = Date.now();
     await page.evaluate(() => window.probe.reset());
     const drawn = await openInFrame(page, `${root}/bench/element.html?table=${item}`,
-      () => document.getElementById('frame').contentWindow.benchElementResult ?? null);
+      () => (document.getElementById('frame').contentWindow.benchLeaving ? null
+        : document.getElementById('frame').contentWindow.benchElementResult ?? null));
     console.log(`| opening ${item} in the element | ${await figures(page)} | ${seconds(Date.now() - start)} | ${drawn} |`);
   } else {
     console.log('| (no web site: the element was not measured) | | | | | |');
