@@ -20,7 +20,7 @@
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
 import { drawnText, labelOf } from '../model/layout.js';
-import { prepareScriptInSteps, responseBytes } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
@@ -198,7 +198,7 @@ class QuorjetTable extends HTMLElement {
       try {
         const response = await fetch(url, { signal });
         if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-        bytes = await responseBytes(response);
+        bytes = new Uint8Array(await response.arrayBuffer());
       } catch (error) {
         throw new ScriptError(`The script could not be read from ${url} (${error.message}).`);
       }

@@ -43,31 +43,6 @@ export function decodeBytes(bytes, from, to) {
   return text;
 }
 
-// The bytes of the body of `response` (a script fetched), read a piece at
-// a time: made into one ArrayBuffer by response.arrayBuffer(), a body of
-// 50 MB held WebKit's page 0.6 s. The bytes may be a view of a larger
-// buffer.
-export async function responseBytes(response) {
-  if (!response.body) return new Uint8Array(await response.arrayBuffer());
-  const reader = response.body.getReader();
-  const pieces = [];
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    pieces.push(value);
-    size += value.length;
-  }
-  if (pieces.length === 1) return pieces[0];
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  return bytes;
-}
-
 // An item's place for a hole in the list (`1,,2`): the script's DATA has
 // no value there, and the cell shows nothing.
 export const HOLE = 0xffffffff;

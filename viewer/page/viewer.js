@@ -9,7 +9,7 @@ import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf, printRefusalOf } from '../exports/print.js';
 import { XLSX_TYPE, ZIP_LIBRARY, xlsxPartsOf } from '../exports/xlsx.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
-import { prepareScriptInSteps, responseBytes } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
@@ -278,7 +278,7 @@ async function fetchBytes(url) {
   try {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-    return await responseBytes(response);
+    return new Uint8Array(await response.arrayBuffer());
   } catch (error) {
     const hint = location.protocol === 'file:'
       ? ' A page opened from a folder may not read other files: pick the script with the file chooser, or serve the folder over HTTP.'
