@@ -393,7 +393,27 @@ function saveXlsx() {
     if (started) page.status.textContent = 'The XLSX file could not be written: its Worker failed.';
     else saveXlsxHere(layout, name);
   };
-  worker.postMessage({ ...sources.get(table), name: table.name, view });
+  sendTable(worker, sources.get(table), table.name, view);
+}
+
+// How many bytes, or offsets, go to the XLSX Worker in one message.
+const PIECE_ITEMS = 1 << 22;
+
+// Sends the table's script to the XLSX Worker (xlsx-worker.js says how),
+// then asks for the file. The bytes and offsets go in pieces, each copied
+// in a task of its own: a script of 214 MB and its offsets, copied in one
+// message, held the page 0.7 s.
+async function sendTable(worker, { declared, data, bytes }, name, view) {
+  const { nvar, starts, count, long } = data;
+  worker.postMessage({ start: { declared, nvar, count, long, name, view, size: bytes.length } });
+  for (const [key, array] of [['bytes', bytes], ['starts', starts]]) {
+    for (let at = 0; at < array.length; at += PIECE_ITEMS) {
+      const piece = array.slice(at, at + PIECE_ITEMS);
+      worker.postMessage({ [key]: piece, at }, [piece.buffer]);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+  worker.postMessage({ write: true });
 }
 
 // The XLSX file of `layout` written on the page itself, at once.
