@@ -16,9 +16,9 @@
 // in every engine the longest gap between the messages that a probe sends
 // itself) while it opens a table of one DATA item of 50 MB, in the viewer
 // and in the element, while it writes the XLSX of a view of 1,000,000
-// cells and of 1,048,570 (about the largest a sheet holds), and while it
-// makes the print of 20,000 cells (the most it prints), 540,000 and 5.4
-// million.
+// cells, of 1,048,570 (about the largest a sheet holds) and of 900,000
+// cells of the 36 million, and while it makes the print of 20,000 cells
+// (the most it prints), 540,000 and 5.4 million.
 //   node bench/viewer.js [--tiny] [--long-tasks] [--engine=chromium|firefox|webkit] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
@@ -431,13 +431,16 @@ async function measureLongTasks(browser, root, haveSite) {
   } else {
     console.log('| (no web site: the element was not measured) | | | | | |');
   }
-  for (const name of [grid, tallest]) {
-    if (await openInFrame(page, viewer(name, '&stub=1'), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
+  // And 900,000 cells of the 36 million, whose script (214 MB) the Worker
+  // gets too.
+  const views = [[grid, '&stub=1'], [tallest, '&stub=1'], ...(tiny ? [] : [['cells36m.qb', '&stub=1&pick=region:1-3000']])];
+  for (const [name, query] of views) {
+    if (await openInFrame(page, viewer(name, query), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
     await page.evaluate(() => window.probe.reset());
     await page.evaluate(startXlsx);
     const saved = await until(page, xlsxSaved, 900);
     const result = saved === 'timeout' ? 'not done in 900 s' : saved.message ?? `${(saved.size / 1e6).toFixed(1)} MB`;
-    console.log(`| the XLSX of ${name} | ${await figures(page)} | ${saved === 'timeout' ? '' : seconds(saved.time)} | ${result} |`);
+    console.log(`| the XLSX of ${name}${query.includes('pick') ? ', 900,000 cells' : ''} | ${await figures(page)} | ${saved === 'timeout' ? '' : seconds(saved.time)} | ${result} |`);
   }
   // The print of 5.4 million cells took 19 s before: it goes last, and a
   // page still busy after the wait is left to the browser's close.
@@ -476,7 +479,7 @@ element.setAttribute('src', '/tables/' + new URLSearchParams(location.search).ge
 
 async function main() {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-viewer-bench-'));
-  const shapes = tiny || longTasksOnly ? SHAPES.slice(0, tiny ? 1 : 2) : SHAPES;
+  const shapes = tiny || longTasksOnly ? SHAPES.slice(0, tiny ? 1 : 3) : SHAPES;
   for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
   for (const [name, make] of LONG_TASK_TABLES) fs.writeFileSync(path.join(made, name), make());
   fs.writeFileSync(path.join(made, 'element.html'), ELEMENT_PAGE);
