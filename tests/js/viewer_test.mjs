@@ -444,7 +444,10 @@ test('print: no controls; caption, units, the table in blocks of columns with th
 test('the XLSX of a million cells is written in a Worker, the page answering meanwhile and saying how far it is', async (t) => {
   const page = await newPage(t);
   await open(page, '?table=../tables/million.qb.js&stub=1');
-  const written = await page.evaluate(() => new Promise((resolve) => {
+  // Started here, then waited for: a driver gives up on a script of over
+  // 30 s.
+  await page.evaluate(() => {
+    const resolve = (result) => { window.xlsxWritten = result; };
     const status = document.getElementById('status');
     const seen = [];
     new MutationObserver(() => seen.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
@@ -474,7 +477,9 @@ test('the XLSX of a million cells is written in a Worker, the page answering mea
     };
     document.getElementById('xlsx').click();
     channel.port2.postMessage(null);
-  }));
+  });
+  await waitFor(page, () => window.xlsxWritten !== undefined, null, 600000);
+  const written = await page.evaluate(() => window.xlsxWritten);
   assert.equal(written.name, 'million.qb.xlsx');
   assert.deepEqual(written.parts, ['[Content_Types].xml', '_rels/.rels', 'xl/workbook.xml', 'xl/_rels/workbook.xml.rels',
     'xl/styles.xml', 'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml']);
