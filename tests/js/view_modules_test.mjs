@@ -2,6 +2,7 @@
 // rows sorted, the view in the address and back, and what its chart shows.
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { test } from 'node:test';
 
 import { labelOf } from '../../viewer/model/layout.js';
@@ -9,7 +10,9 @@ import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
 import {
   defaultView, arrange, moveVariable, swapSides, withPicks, withSortKept, matchingValues, countText, queryOf, viewOfQuery,
 } from '../../viewer/model/view.js';
-import { chartOf, focusMove, isTime } from '../../viewer/drawing/chart.js';
+import {
+  chartOf, chartLayoutOf, contrastOf, focusMove, isTime, optionsOf, PRINTED_COLORS, seriesColorsOf,
+} from '../../viewer/drawing/chart.js';
 
 // A table of region (3, with CODES) × sex (2) × year (3) whose cell k is
 // `texts[k]`, or k itself.
@@ -164,9 +167,10 @@ test('an address written by hand: what the table has is taken, the rest of the v
     // A misspelt name: the table's own layout for the rest.
     ['?rows=regoin', { rows: [0, 1], columns: [2] }, ['regoin (no such variable)']],
     ['?rows=regoin&stub=1', { rows: [0], columns: [1, 2] }, ['regoin (no such variable)']],
-    ['?rows=year,year,nope&columns=region', { rows: [2, 1], columns: [0] }, ['year (placed twice)', 'nope (no such variable)']],
+    ['?rows=year,year,nope&columns=region', { rows: [2], columns: [0, 1] }, ['year (placed twice)', 'nope (no such variable)']],
+    ['?rows=regoin&columns=year', { rows: [0, 1], columns: [2] }, ['regoin (no such variable)']],
     ['?columns=region', { rows: [1, 2], columns: [0] }, []],
-    ['?rows=&columns=year', { rows: [0, 1], columns: [2] }, []],
+    ['?rows=&columns=year', { rows: [], columns: [2, 0, 1] }, []],
     // No value named: the variable stays whole; nothing at all: none ticked.
     ['?pick=sex:X', { rows: [0, 1], columns: [2] }, ['sex: X (no such value)']],
     ['?pick=sex:', { rows: [0, 1], columns: [2], picks: { 1: [] } }, []],
@@ -242,4 +246,47 @@ test('the keys move the chart\'s focus from point to point, never out of it', ()
     ['a', { series: 0, point: 0 }, null],
   ];
   for (const [key, from, to] of cases) assert.deepEqual(focusMove(key, from, 3, 5), to, `${key} from ${JSON.stringify(from)}`);
+});
+
+test('the series\' colours stand out 3:1 from the page\'s background in either theme and on paper, each series with its own marker or pattern', () => {
+  const css = fs.readFileSync(new URL('../../viewer/viewer.css', import.meta.url), 'utf8');
+  const [, light, dark] = /--background:\s*light-dark\(([^,]+),\s*([^)]+)\)/.exec(css);
+  for (const background of [light, dark, PRINTED_COLORS.background, 'rgb(21, 23, 26)', 'rgb(255, 255, 255)']) {
+    for (const color of seriesColorsOf(background)) {
+      assert.ok(contrastOf(color, background) >= 3, `${color} on ${background}: ${contrastOf(color, background).toFixed(2)}`);
+    }
+  }
+  assert.notDeepEqual(seriesColorsOf(light), seriesColorsOf(dark));
+  // 21 series: no two alike in colour and marker (lines) or pattern (bars).
+  const names = Array.from({ length: 21 }, (_, k) => `s${k}`);
+  for (const kind of ['line', 'bar']) {
+    const chart = { kind, title: 'T', categories: ['a', 'b'], series: names.map((name) => ({ name, data: [1, 2] })), xName: '', units: '' };
+    const options = optionsOf(chart, PRINTED_COLORS, chartLayoutOf(chart, 800, (t) => t.length * 7, true));
+    const looks = options.series.map((s, k) => JSON.stringify([options.color[k % options.color.length],
+      kind === 'line' ? [s.symbol, s.lineStyle.type] : s.itemStyle.decal ?? null]));
+    assert.equal(new Set(looks).size, names.length, kind);
+  }
+});
+
+test('the chart laid out: its title over as many lines as it takes, every series in a legend in columns, or in a note where too many', () => {
+  const measure = (text, size = 12) => text.length * size * 0.6;
+  const chartOfNames = (names, title = 'Ferries by port') => ({
+    kind: 'line', title, categories: ['2024'], series: names.map((name) => ({ name, data: [1] })), xName: 'year', units: 'persons',
+  });
+  const eighteen = Array.from({ length: 18 }, (_, k) => `Port number ${k + 1} · arriving`);
+  const layout = chartLayoutOf(chartOfNames(eighteen, 'A title of many words '.repeat(10).trim()), 800, measure, true);
+  // 768 pixels of room, items of 25 + 5 + 10 pixels and the longest name's 25 characters.
+  assert.deepEqual([layout.title.length, layout.legend.columns, layout.legend.names.flat()], [3, 3, eighteen]);
+  assert.equal(layout.note, null);
+  assert.ok(layout.height >= layout.top + 300 + 6 * 16, 'the legend\'s six rows under the plot');
+  // A name longer than the chart is wide goes over lines of its own.
+  const long = chartLayoutOf(chartOfNames([`${'word '.repeat(60)}end`, 'b']), 400, measure, true);
+  assert.deepEqual([long.legend.columns, long.legend.names[0].join(' '), long.legend.names[0].length > 1], [1, `${'word '.repeat(60)}end`, true]);
+  // Three hundred: on paper their names in a note, on screen a legend that pages.
+  const many = Array.from({ length: 300 }, (_, k) => `Region ${k + 1}`);
+  const paper = chartLayoutOf(chartOfNames(many), 800, measure, true);
+  assert.equal(paper.legend, null);
+  assert.equal(paper.note.join(' '), `The series: ${many.join('; ')}.`);
+  assert.ok(paper.note.every((line) => measure(line) <= 768));
+  assert.equal(chartLayoutOf(chartOfNames(many), 800, measure, false).legend.paged, true);
 });

@@ -301,9 +301,8 @@ const VIEW_KEYS = new Set(['table', 'rows', 'columns', 'pick', 'sort', 'chart', 
 // (null where the address has none), placed as they say: {rows, columns},
 // or null where neither names a variable of the table, which then keeps its
 // own layout. The variables that neither list names go to the side that
-// the address leaves out, or, where it gives both, to the side the table's
-// own layout `own` puts them on.
-function placedOf(table, rowsRaw, columnsRaw, own, ignored) {
+// the address leaves out, to the columns where it gives both.
+function placedOf(table, rowsRaw, columnsRaw, ignored) {
   const taken = new Set();
   const listOf = (raw) => {
     if (raw === null) return null;
@@ -326,8 +325,7 @@ function placedOf(table, rowsRaw, columnsRaw, own, ignored) {
   if (rows === null && columns === null) return null;
   const rest = table.variables.map((_, i) => i).filter((i) => !taken.has(i));
   if (rows === null) return { rows: rest, columns };
-  if (columns === null) return { rows, columns: rest };
-  return { rows: [...rows, ...rest.filter((i) => own.rows.includes(i))], columns: [...columns, ...rest.filter((i) => own.columns.includes(i))] };
+  return { rows, columns: [...columns ?? [], ...rest] };
 }
 
 // The view of `table` that the query `search` names, as {view, unknown}:
@@ -346,7 +344,7 @@ export function viewOfQuery(table, search, stubCount) {
   const stubFits = /^\d+$/.test(stubText ?? '') && Number(stubText) <= table.variables.length;
   if (stubText !== null && !stubFits) unknown.push(`stub=${stubText} (the table has ${table.variables.length} variables)`);
   let view = defaultView(table, stubFits ? Number(stubText) : stubCount);
-  const placed = placedOf(table, get('rows'), get('columns'), view, unknown);
+  const placed = placedOf(table, get('rows'), get('columns'), unknown);
   if (placed) {
     if (stubText !== null && stubFits) unknown.push(`stub=${stubText} (rows= and columns= place the variables)`);
     view = { ...view, ...placed };

@@ -170,7 +170,7 @@ function changeView(update, words) {
     drawChart();
     return;
   }
-  draw('push', `${words(view)}${lost}`);
+  draw('push', words(view), lost);
 }
 
 const panel = new SelectionPanel(page.panel, changeView, say);
@@ -385,7 +385,7 @@ window.addEventListener('beforeprint', () => {
   const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
   const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
   page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
-  shown.chart?.draw(PRINTED_COLORS);
+  shown.chart?.draw(PRINTED_COLORS, true);
 });
 window.addEventListener('afterprint', () => {
   page.printTable.replaceChildren();
