@@ -96,7 +96,7 @@ export const SERIES_COLORS = {
   light: ['#1f5fa8', '#b35600', '#2d7d32', '#c62828', '#6a3d9a', '#8c510a', '#00796b', '#ad1457', '#545454'],
   dark: ['#6cb2f5', '#f5a24d', '#7cc96f', '#ff8a80', '#c9a4e8', '#d9ae78', '#4dd0c0', '#f48fb1', '#bdbdbd'],
 };
-const MARKERS = ['circle', 'rect', 'triangle', 'diamond', 'pin', 'arrow', 'roundRect'];
+const MARKERS = ['circle', 'rect', 'triangle', 'diamond', 'emptyCircle', 'emptyRect', 'emptyTriangle'];
 const DASHES = ['solid', 'dashed', 'dotted'];
 // Bars: plain, then stripes four ways, dots and checks.
 const PATTERNS = [
@@ -151,6 +151,8 @@ const PLOT_HEIGHT = 300;
 const AXIS_HEIGHT = 56;
 const LEGEND_ICON = 25;
 const LEGEND_GAP = 10;
+// Between an item's icon and its name, with room to spare at its end.
+const LEGEND_TEXT_GAP = 15;
 // A legend taller than this is no help: the series' names go into a note.
 const MOST_LEGEND_HEIGHT = 400;
 
@@ -184,9 +186,9 @@ export function chartLayoutOf(chart, width, measure, paper) {
   const top = MARGIN + title.length * (TITLE_SIZE + 5) + 28;
   const names = chart.series.map((s) => s.name);
   const widest = Math.max(0, ...names.map((name) => measure(name)));
-  const column = Math.min(widest + LEGEND_ICON + 5 + LEGEND_GAP, room);
+  const column = Math.min(widest + LEGEND_ICON + LEGEND_TEXT_GAP + LEGEND_GAP, room);
   const columns = Math.max(1, Math.floor((room + LEGEND_GAP) / column));
-  const textWidth = column - LEGEND_ICON - 5 - LEGEND_GAP;
+  const textWidth = column - LEGEND_ICON - LEGEND_TEXT_GAP - LEGEND_GAP;
   const broken = names.map((name) => linesOf(name, textWidth, measure));
   let legendHeight = 0;
   for (let k = 0; k < broken.length; k += columns) {
