@@ -14,10 +14,11 @@ import { codesOf, countText, grouped, matchingValues, moveVariable, picksOf, swa
 const MAX_LISTED = 1000;
 // The sort offers at most this many columns.
 const MAX_SORT_COLUMNS = 1000;
-// A sort chosen by the arrow keys takes effect once they have rested this
-// long (or at once on Enter, or when the list loses the focus): one sort,
-// and one step of the history, for the reader's choice, none for the
-// values passed on the way.
+// A sort chosen by stepping through the list by its keys takes effect once
+// they have rested this long (or at once on Enter, or when the list loses
+// the focus): one sort, and one step of the history, for the reader's
+// choice, none for the columns passed on the way. A column chosen from the
+// opened list sorts at once.
 const SORT_SETTLES_MS = 600;
 
 function elementOf(tag, attributes = {}, ...children) {
@@ -183,14 +184,22 @@ export class SelectionPanel {
         : 'The rows are in the table\'s own order.';
       this.change((now) => ({ ...now, sort: chosen }), () => words);
     };
+    // Whether the reader steps through a list by its keys, not choosing
+    // from it opened.
+    let stepping = false;
     for (const select of [column, direction]) {
       select.addEventListener('change', () => {
         clearTimeout(this.sortTimer);
-        this.sortTimer = setTimeout(settle, SORT_SETTLES_MS);
+        if (stepping) this.sortTimer = setTimeout(settle, SORT_SETTLES_MS);
+        else settle();
       });
       select.addEventListener('blur', settle);
+      select.addEventListener('pointerdown', () => {
+        stepping = false;
+      });
       select.addEventListener('keydown', (event) => {
         if (event.key === 'Enter') settle();
+        else if (event.key !== 'Tab') stepping = true;
       });
     }
     const parts = [

@@ -182,6 +182,9 @@ async function drawChart() {
   const on = shown.view.chart && shown.drawn !== null;
   page.chartToggle.setAttribute('aria-pressed', String(shown.view.chart));
   page.chartToggle.textContent = shown.view.chart ? 'Hide chart' : 'Show chart';
+  // A chart hidden with the focus in it (a step back in the history) hands
+  // the focus to its button.
+  if (!on && page.chart.contains(document.activeElement)) page.chartToggle.focus();
   page.chart.hidden = !on;
   if (!on) return;
   const current = shown;
