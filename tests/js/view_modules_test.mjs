@@ -257,6 +257,8 @@ test('the series\' colours stand out 3:1 from the page\'s background in either t
     }
   }
   assert.notDeepEqual(seriesColorsOf(light), seriesColorsOf(dark));
+  // A box without a background of its own is on the page's, light by default.
+  assert.equal(seriesColorsOf('rgba(0, 0, 0, 0)'), seriesColorsOf(light));
   // 21 series: no two alike in colour and marker (lines) or pattern (bars).
   const names = Array.from({ length: 21 }, (_, k) => `s${k}`);
   for (const kind of ['line', 'bar']) {

@@ -46,7 +46,8 @@ function formatted(number) {
 
 // What the chart of `layout` shows: {kind: 'line' or 'bar', title (the
 // table's), categories (the columns' headings), series: [{name, data}]
-// (null for a symbol), xName, units, description (the chart in words, for screen readers), left
+// (null for a symbol), xName, units, description (the chart in words, for
+// screen readers), left
 // (a note on rows or columns left out, or '')}.
 export function chartOf(layout) {
   const { rows, columns, table } = layout;
@@ -110,15 +111,16 @@ const PATTERNS = [
 ];
 
 // The colour `text` ("#fff", "#15171a", "rgb(21, 23, 26)") as [r, g, b]
-// from 0 to 255, null for another form.
+// from 0 to 255; null for another form, and for a transparent one, which
+// shows what is under it.
 export function rgbOf(text) {
   const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(text.trim());
   if (hex) {
     const digits = hex[1].length === 3 ? [...hex[1]].map((d) => d + d) : hex[1].match(/../g);
     return digits.map((d) => parseInt(d, 16));
   }
-  const rgb = /^rgba?\(\s*(\d+)[\s,]+(\d+)[\s,]+(\d+)/i.exec(text.trim());
-  return rgb ? rgb.slice(1, 4).map(Number) : null;
+  const rgb = /^rgba?\(\s*(\d+)[\s,]+(\d+)[\s,]+(\d+)(?:[\s,/]+([\d.]+))?/i.exec(text.trim());
+  return rgb && rgb[4] !== '0' ? rgb.slice(1, 4).map(Number) : null;
 }
 
 // The relative luminance of [r, g, b], as WCAG defines it.
@@ -231,8 +233,9 @@ export function optionsOf(chart, colors, layout) {
     },
     legend: legend ? {
       type: legend.paged ? 'scroll' : 'plain', left: MARGIN, right: MARGIN, bottom: MARGIN, itemGap: LEGEND_GAP, itemWidth: LEGEND_ICON,
-      formatter: (name) => nameLines.get(name) ?? name,
-      textStyle: { ...text, width: legend.textWidth, lineHeight: LINE }, pageTextStyle: text,
+      // A legend in full: in columns, a long name over lines of its own.
+      ...(legend.paged ? {} : { formatter: (name) => nameLines.get(name) ?? name }),
+      textStyle: legend.paged ? text : { ...text, width: legend.textWidth, lineHeight: LINE }, pageTextStyle: text,
     } : { show: false },
     graphic: note ? [{
       type: 'text', left: MARGIN, bottom: MARGIN,
