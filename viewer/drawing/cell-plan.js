@@ -7,6 +7,7 @@
 // a window of a table of millions of cells costs what the window holds.
 
 import { labelOf } from '../model/layout.js';
+import { isNumberText } from '../model/numbers.js';
 
 // The heading of the value column where no variable heads the columns.
 export const VALUE_HEADING = 'Value';
@@ -27,7 +28,7 @@ export const VALUE_HEADING = 'Value';
 /**
  * A layout: its rows and columns, the columns of row headings (`corner`)
  * and each cell's text as shown, unrounded (`exact`) and as a number
- * (`value`, NaN for a symbol or a hole; a layout without it has none).
+ * (`value`, NaN for a symbol or a hole, where the layout gives it).
  * @typedef {{ rows: PlanSide, columns: PlanSide, corner: number,
  *   cell: (r: number, c: number) => string, exact: (r: number, c: number) => string,
  *   value?: (r: number, c: number) => number }} PlanLayout
@@ -97,9 +98,11 @@ export class DataCell {
   }
 
   // The number a page that loads the script has, NaN for a symbol or a
-  // hole.
+  // hole; the number its text is, for a layout that gives none.
   get value() {
-    return this.layout.value ? this.layout.value(this.row, this.dataColumn) : NaN;
+    if (this.layout.value) return this.layout.value(this.row, this.dataColumn);
+    const { text } = this;
+    return isNumberText(text) ? Number(text) : NaN;
   }
 
   /** @returns {'number' | 'symbol' | 'hole'} */
