@@ -1,6 +1,7 @@
 // The viewer page: loads a table script named in the address (?table=...),
 // picked or converted in the page, checks what it declares and shows it.
 
+import { captionAndNotesOf, captionOf, paragraph, textLinesOf, variableNotesOf } from '../drawing/caption.js';
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
@@ -8,11 +9,11 @@ import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '..
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf } from '../exports/print.js';
 import { xlsxPartsOf } from '../exports/xlsx.js';
-import { footnoteText, tableOf } from '../model/declarations.js';
+import { tableOf } from '../model/declarations.js';
 import { prepareScript } from '../model/script-data.js';
-import { arrange, emptyOf, fixedText, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
+import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
-import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
+import { detailsOf } from './details.js';
 import { startTheme } from './theme.js';
 
 export const page = {
@@ -124,8 +125,9 @@ function draw(how = 'replace', words = `Showing ${shown.table.name}:`, more = ''
   shown.drawn = null;
   const layout = arrange(table, shown.view);
   shown.layout = layout;
+  const around = captionAndNotesOf(layout);
   /** @type {HTMLElement[]} */
-  const parts = [captionOf(table, layout)];
+  const parts = [captionOf(around, { tag: 'h2', id: 'table-title' })];
   const empty = emptyOf(layout);
   if (empty.length) {
     parts.push(paragraph('empty', 'note', `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
@@ -133,7 +135,7 @@ function draw(how = 'replace', words = `Showing ${shown.table.name}:`, more = ''
     shown.drawn = new TableView(layout);
     parts.push(shown.drawn.element);
   }
-  if (table.variables.some((v) => v.mark)) parts.push(variableNotesOf(table));
+  if (around.variables.length) parts.push(variableNotesOf(around));
   parts.push(detailsOf(table));
   page.output.replaceChildren(...parts);
   shown.drawn?.draw();
@@ -383,11 +385,10 @@ page.print.addEventListener('click', () => window.print());
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
   if (!shown) return;
-  const { table, layout, drawn } = shown;
+  const { layout, drawn } = shown;
   if (!drawn) return;
-  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
-  const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
-  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
+  const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
+  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes);
   shown.chart?.draw(PRINTED_COLORS, true);
 });
 window.addEventListener('afterprint', () => {
