@@ -16,4 +16,22 @@ else()
   execute_process(COMMAND ${CPACK_QUORJET_PYTHON} ${script} --source ${CPACK_QUORJET_SOURCE}
                           --sums ${CPACK_PACKAGE_DIRECTORY} ${CPACK_PACKAGE_FILES}
                   COMMAND_ERROR_IS_FATAL ANY)
+  # The platform's npm package, for the quorjet command of the npm package
+  # to run natively there, holds the program of the plain archive: the
+  # same stripped bytes (packaging/npm_platform.py).
+  if(DEFINED CPACK_QUORJET_NPM_PLATFORM)
+    foreach(package IN LISTS CPACK_PACKAGE_FILES)
+      if(NOT package MATCHES "[.](tar[.]gz|zip)$")
+        continue()
+      endif()
+      set(unpacked ${CPACK_TOPLEVEL_DIRECTORY}/npm_platform)
+      file(REMOVE_RECURSE ${unpacked})
+      file(ARCHIVE_EXTRACT INPUT ${package} DESTINATION ${unpacked} PATTERNS ${CPACK_QUORJET_NPM_PROGRAM})
+      file(GLOB_RECURSE program ${unpacked}/*)
+      execute_process(COMMAND ${CPACK_QUORJET_PYTHON} ${CPACK_QUORJET_SOURCE}/packaging/npm_platform.py
+                              --source ${CPACK_QUORJET_SOURCE} --version ${CPACK_PACKAGE_VERSION}
+                              --platform ${CPACK_QUORJET_NPM_PLATFORM} --sums ${program} ${CPACK_PACKAGE_DIRECTORY}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
 endif()
