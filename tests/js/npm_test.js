@@ -151,6 +151,30 @@ for (const [name, setUp] of CASES) {
   }
 }
 
+// Node.js walks a name anew at every call, so the WebAssembly run follows a
+// link into another folder only where nobody else may swap the folders on
+// the way; the native program, which holds each folder open, follows it.
+test('in WebAssembly, a link of the user\'s own through a folder that others may write is refused before any byte', () => {
+  const folder = fs.mkdtempSync(path.join(install, 'shared-'));
+  put(folder, { 'a.qb': table(...SMALL) });
+  fs.mkdirSync(path.join(folder, 'pub'));
+  fs.symlinkSync('pub/a.qb.js', path.join(folder, 'a.qb.js'));
+  const sticky = fs.mkdtempSync(path.join(install, 'sticky-'));
+  put(sticky, { 'a.qb': table(...SMALL) });
+  fs.mkdirSync(path.join(sticky, 'pub'));
+  fs.symlinkSync('pub/a.qb.js', path.join(sticky, 'a.qb.js'));
+  fs.chmodSync(folder, 0o777);
+  fs.chmodSync(sticky, 0o1777);
+  const refused = run('npx', ['--no', 'quorjet'], folder);
+  assert.equal(refused.stdout.toString(),
+    'IN: a.qb\r\nException EInOutError in module quorjet at 00000003.\nFile access denied.\r\n');
+  assert.deepEqual(fs.readdirSync(path.join(folder, 'pub')), []);
+  // In a sticky folder nobody else may rename the user's own folder.
+  const followed = run('npx', ['--no', 'quorjet'], sticky);
+  assert.equal(followed.status, 0, followed.stdout.toString());
+  assert.deepEqual(fs.readdirSync(path.join(sticky, 'pub')), ['a.qb.js']);
+});
+
 // Starts the installed command in a folder of `tables`, its standard input
 // held open, and resolves once it has written `awaited`, with the command's
 // process, the programs its child processes run and its console so far.
