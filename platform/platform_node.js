@@ -134,8 +134,8 @@ function pushComponents(path, pending) {
 // What `start` leads to, walked one component at a time as the POSIX
 // backend walks it: a symbolic link, at any step, is followed only where
 // it belongs to the user running the command or to root, through at most
-// 40 links; a folder on the way only where nobody else can swap it (see
-// steady). Returns {path, info, throughLink}: the path of the last
+// 40 links; a link or a folder on the way only where nobody else can swap
+// it (see steady). Returns {path, info, throughLink}: the path of the last
 // component, no link, and its status, null where nothing stands there.
 function walk(start) {
   const pending = [];
@@ -163,6 +163,9 @@ function walk(start) {
       const again = nodeFs.lstatSync(path, { bigint: true });
       if (!again.isSymbolicLink() || !sameFile(again, info) || again.uid !== info.uid) throw refused();
       if (target.length === 0) throw systemError('ENOENT');
+      // Read by its name, a link that someone else may swap away and back
+      // could have given their target.
+      if (!steady(folder, info)) throw refused();
       if (target[0] === 0x2f) folder = Buffer.from('/');
       pushComponents(target, pending);
       throughLink = true;
