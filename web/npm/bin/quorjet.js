@@ -36,7 +36,10 @@ const ENDING = ['SIGINT', 'SIGTERM', 'SIGHUP'];
 // has done nothing: the WebAssembly run takes its place.
 function runNative(program) {
   const child = spawn(program, process.argv.slice(2), { stdio: 'inherit' });
-  const pass = (signal) => child.kill(signal);
+  // On Windows the console gives Ctrl+C and Ctrl+Break to the program
+  // itself, whose handler removes its new file, while killing it would
+  // stop it outright: this process only waits for its end.
+  const pass = process.platform === 'win32' ? () => {} : (signal) => child.kill(signal);
   for (const signal of ENDING) process.on(signal, pass);
   child.on('error', (error) => {
     for (const signal of ENDING) process.off(signal, pass);
