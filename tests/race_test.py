@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Runs against a neighbour who races them, natively and through the npm package.
 
-    race_test.py NATIVE NPM_COMMAND [NODE]
+    race_test.py [--runs=NATIVE_RUNS,NPM_RUNS] NATIVE NPM_COMMAND [NODE]
 
 NATIVE is the built program, NPM_COMMAND the command of the npm package
 installed alone (node_modules/.bin/quorjet), which runs in WebAssembly, and
 NODE the Node.js that starts it. The run is root's and the neighbour is user
 nobody, who may write in the run's folder; each race is run 2,000 times
-natively and 300 times through the npm command, and counts what the
-neighbour won:
+natively and 300 times through the npm command (or as --runs says), and
+counts what the neighbour won:
 
 - a folder swap: root's link a.qb.js -> pub/a.qb.js, and nobody exchanges
   the folder pub for their link to a folder only root may enter
@@ -163,14 +163,21 @@ def watched(command, runs, root, _secret):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    native_runs, npm_runs = NATIVE_RUNS, NPM_RUNS
+    if args and args[0].startswith("--runs="):
+        try:
+            native_runs, npm_runs = (int(n) for n in args.pop(0)[len("--runs="):].split(","))
+        except ValueError:
+            raise SystemExit(__doc__)
+    if len(args) < 2:
         raise SystemExit(__doc__)
     if os.geteuid() != 0:
         print("SKIPPED: the neighbour is another user, which needs root")
         raise SystemExit(77)
-    native, npm_command = (os.path.abspath(arg) for arg in sys.argv[1:3])
-    node = sys.argv[3] if len(sys.argv) > 3 else "node"
-    commands = [("native", [native], NATIVE_RUNS), ("npm", [node, npm_command], NPM_RUNS)]
+    native, npm_command = (os.path.abspath(arg) for arg in args[0:2])
+    node = args[2] if len(args) > 2 else "node"
+    commands = [("native", [native], native_runs), ("npm", [node, npm_command], npm_runs)]
     failures = []
     for race_name, race_of in [("folder swap", folder_swap), ("link swap", link_swap), ("watcher", watched)]:
         for how, command, runs in commands:
