@@ -78,8 +78,13 @@ TEST(DataTest, EveryKindOfLineAfterEveryOther) {
             Lines({"NVAR=0;", "DATA=[", "1,2", "7", ",8,9", ",3,4", ",5,6", "];"}));
   // The fused pass takes runs of ordinary lines in a loop of its own and
   // leaves every other kind to its general steps: each kind after each
-  // other, with each line ending, in every version and buffer size.
-  const std::vector<std::string> kinds = {"1 23 4", "7", "8 9;", "4 5 \t", " \t6 7", ";", "1\0 2"s, "", "ab;c"};
+  // other, with each line ending, in every version and buffer size. A
+  // vector kernel may stop its ordinary lines at any control byte or byte
+  // from 0x80 on, none of which ends a line: such bytes inside a line, in
+  // its first step and past it.
+  const std::string past_a_step = std::string(40, '5') + " \xe4\x1f 6\t7 \n8";
+  const std::vector<std::string> kinds = {"1 23 4", "7",          "8 9;", "4 5 \t", " \t6 7",    ";",
+                                          "1\0 2"s, "",           "ab;c", "1\t2",   "3 \xff\x01 4", past_a_step};
   for (const char* ending : {"\r\n", "\r", "\r\r\n", "\r\n\n"}) {
     std::string table = "DATA=\r\n";
     for (const std::string& a : kinds) {
