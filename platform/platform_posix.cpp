@@ -267,9 +267,11 @@ class PosixScript : public File {
  public:
   // `old` is the old script, open for writing, with its status, or -1;
   // the script takes it over. `random` names the new file, where it has a
-  // name.
-  PosixScript(posix::Walked where, int old, const struct stat& old_info, std::mt19937_64& random)
-      : where_(std::move(where)), old_fd_(old), old_info_(old_info), random_(random) {}
+  // name; `link_empty_path` is the run's knowledge of how a nameless file
+  // is linked in (see Link).
+  PosixScript(posix::Walked where, int old, const struct stat& old_info, std::mt19937_64& random,
+              bool& link_empty_path)
+      : where_(std::move(where)), old_fd_(old), old_info_(old_info), random_(random), link_empty_path_(link_empty_path) {}
   ~PosixScript() override {
     if (old_fd_ >= 0) ::close(old_fd_);
     if (fd_ >= 0) ::close(fd_);
@@ -377,14 +379,13 @@ class PosixScript : public File {
   // kept, the name goes again, leaving none as there was none.
   void LinkInPlace() {
     constexpr IoOperation kOperation = IoOperation::kClose;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     const int folder = where_.folder();
-    if (::linkat(AT_FDCWD, self.c_str(), folder, where_.name().c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!Link(where_.name())) {
       if (errno != EEXIST) Fail(kOperation);
       for (int attempt = 0; temporary_.empty(); ++attempt) {
         std::string name = NewName();
         posix::HeldSignals held;
-        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (Link(name)) {
           posix::RegisterTemporary(folder, name);
           temporary_ = name;
         } else if (errno != EEXIST || attempt == 100) {
@@ -400,6 +401,22 @@ class PosixScript : public File {
     int error = errno;
     if (::unlinkat(folder, where_.name().c_str(), 0) != 0 && errno != ENOENT) Fail(IoOperation::kRemove);
     Fail(kOperation, error);
+  }
+
+  // Gives the nameless file `name` in the script's folder; false with errno
+  // set where that fails. The file's own descriptor serves where the system
+  // lets a file be linked by the one who opened it, which spares the walk
+  // of a /proc name each time; where it does not, the run goes through
+  // /proc from then on.
+  bool Link(const std::string& name) {
+    const int folder = where_.folder();
+    if (link_empty_path_) {
+      if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+      if (errno != ENOENT && errno != EPERM) return false;
+      link_empty_path_ = false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
   // Gives the whole new file what the old script had: its extended
@@ -453,6 +470,7 @@ class PosixScript : public File {
   std::vector<std::pair<std::string, std::string>> carried_;
   mode_t new_mode_ = 0;
   std::mt19937_64& random_;
+  bool& link_empty_path_;
   // True where the new file has no name until it is linked in whole.
   bool nameless_ = false;
 };
@@ -542,7 +560,7 @@ class PosixPlatform : public Platform {
       // immutable flags.
       old = OpenOwn(where, O_WRONLY, kOperation);
     }
-    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info, random_);
+    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info, random_, link_empty_path_);
     if (old >= 0) Expect(old, old_info, kOperation);
     // A folder whose names cannot be removed or replaced takes no new
     // script by renaming: the old one is rewritten, or, where there is
@@ -645,6 +663,9 @@ class PosixPlatform : public Platform {
   }
 
   std::mt19937_64 random_;
+  // Whether a nameless file may be linked in by its descriptor: true until
+  // the system refuses it once.
+  bool link_empty_path_ = true;
   // The process's umask, which a new script's mode obeys as any new file's.
   mode_t umask_;
   std::string table_pattern_;

@@ -1005,6 +1005,7 @@ TEST_F(PosixBackendTest, ANewScriptHasANameOfItsOwnOnlyWhereNoNamelessFileCanBeM
     bool nameless;
   } cases[] = {
       {"nameless", [] {}, true},
+      {"nameless, linked in through /proc", [] { FailLinksByDescriptor(ENOENT); }, true},
       {"a file system without nameless files", [] { FailNamelessFiles(EOPNOTSUPP); }, false},
       {"a system that takes O_TMPFILE for a folder's open", [] { FailNamelessFiles(EISDIR); }, false},
       {"a system that refuses O_TMPFILE's flags", [] { FailNamelessFiles(EINVAL); }, false},
