@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 
 #include "batch/batch.h"
 #include "platform/posix.h"
+#include "platform/posix_exits.h"
 #include "tests/system_call_faults.h"
 #include "tests/test_util.h"
 
@@ -626,6 +628,34 @@ TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
       EXPECT_EQ(result.exit_code, 128 + c.signal) << "the run ended before the signal";
       EXPECT_EQ(dir.Read("x.qb.js"), "the old script");
     }
+  }
+}
+
+TEST(PosixRunTest, ASignalWhileANewFileIsMadeWaitsForItsRegistration) {
+  // The signals arrive between the new file's creation and its
+  // registration, in a process of its own: it ends by the last of them
+  // once the file is registered, which is then removed.
+  const std::vector<std::vector<int>> cases = {{SIGINT}, {SIGTERM}, {SIGHUP}, {SIGINT, SIGINT}, {SIGINT, SIGTERM}};
+  for (const std::vector<int>& signals : cases) {
+    SCOPED_TRACE(strsignal(signals.back()) + std::string(signals.size() > 1 ? ", after another" : ""));
+    TempDir dir;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      posix::InstallExitHandlers();
+      int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      {
+        posix::HeldSignals held;
+        if (openat(folder, ".quorjet-1.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) < 0) _exit(2);
+        for (int signal : signals) raise(signal);
+        posix::RegisterTemporary(folder, ".quorjet-1.tmp");
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals.back()) << "status " << status;
+    EXPECT_EQ(Entries(dir), std::set<std::string>{});
   }
 }
 
