@@ -887,6 +887,26 @@ TEST(PosixRunTest, ATableThatIsGoneIsNotFound) {
   }
 }
 
+TEST(PosixRunTest, ARunOverOldScriptsHoldsFewDescriptors) {
+  // A replaced script's descriptor is closed beside the run, a few at a
+  // time: under a limit of 16 descriptors, 200 old scripts are replaced.
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) {
+    dir.Write("t" + std::to_string(i) + ".qb", kSmallTable);
+    dir.Write("t" + std::to_string(i) + ".qb.js", "the old script");
+  }
+  RunOptions options;
+  options.prepare = [] {
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    rlimit limit{16, 16};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  };
+  RunResult run = RunQuorjet(dir.path(), options);
+  EXPECT_EQ(run.exit_code, 0) << run.console;
+  EXPECT_EQ(dir.Read("t199.qb.js"), kSmallScript);
+  EXPECT_EQ(Entries(dir).size(), 400u);
+}
+
 TEST(PosixRunTest, ADescriptorLimitIsTooManyOpenFiles) {
   // The limit drops while the first table converts: the second one's table
   // (descriptor 4, after the standard streams and the folder search) or its
