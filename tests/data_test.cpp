@@ -145,14 +145,15 @@ TEST(KernelChoiceTest, ThisProcessorGetsItsFastestKernel) {
   EXPECT_NE(FastestDataPath(), DataPath::kPlain);
 #if defined(__x86_64__) && defined(__linux__)
   // The processor's flags as the system lists them, not as the program
-  // asks the processor: with AVX2 a run never takes SSE2.
+  // asks the processor: with AVX2 (and BMI1, which comes with it) a run
+  // never takes SSE2.
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string flags;
   for (std::string line; flags.empty() && std::getline(cpuinfo, line);) {
     if (line.starts_with("flags")) flags = line + " ";
   }
   ASSERT_FALSE(flags.empty());
-  const bool avx2 = flags.find(" avx2 ") != std::string::npos;
+  const bool avx2 = flags.find(" avx2 ") != std::string::npos && flags.find(" bmi1 ") != std::string::npos;
   EXPECT_EQ(ThisProcessor().avx2, avx2);
   EXPECT_EQ(FastestDataPath(), avx2 ? DataPath::kAvx2 : DataPath::kSse2);
   EXPECT_EQ(LineLoopFor(FastestDataPath()), avx2 ? &WriteFusedLinesAvx2 : &WriteFusedLinesSse2);
