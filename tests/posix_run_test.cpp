@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -892,8 +893,11 @@ TEST(PosixRunTest, ARunOverOldScriptsHoldsFewDescriptors) {
   // time: under a limit of 16 descriptors, 200 old scripts are replaced.
   TempDir dir;
   for (int i = 0; i < 200; ++i) {
-    dir.Write("t" + std::to_string(i) + ".qb", kSmallTable);
-    dir.Write("t" + std::to_string(i) + ".qb.js", "the old script");
+    char table[16], script[16];
+    std::snprintf(table, sizeof table, "t%03d.qb", i);
+    std::snprintf(script, sizeof script, "t%03d.qb.js", i);
+    dir.Write(table, kSmallTable);
+    dir.Write(script, "the old script");
   }
   RunOptions options;
   options.prepare = [] {
