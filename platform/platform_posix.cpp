@@ -265,7 +265,10 @@ std::string GroupAsOthers(std::string acl) {
 // nothing for its close to report.
 class Closer {
  public:
-  static constexpr std::size_t kMostPending = 4;
+  // The thread is woken for a few descriptors at a time, so that handing
+  // them over costs less than closing them where freeing a file is cheap
+  // (tmpfs); past twice as many waiting, the caller closes its own.
+  static constexpr std::size_t kBatch = 4;
 
   Closer() = default;
   Closer(const Closer&) = delete;
@@ -283,15 +286,17 @@ class Closer {
   // the thread lags behind, so that the run holds only a few descriptors
   // more than before.
   void Close(int fd) {
+    std::size_t waiting;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (pending_.size() >= kMostPending || (!thread_.joinable() && !Start())) {
+      if (pending_.size() >= 2 * kBatch || (!thread_.joinable() && !Start())) {
         ::close(fd);
         return;
       }
       pending_.push_back(fd);
+      waiting = pending_.size();
     }
-    ready_.notify_one();
+    if (waiting == kBatch) ready_.notify_one();
   }
 
  private:
@@ -312,7 +317,7 @@ class Closer {
     ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      ready_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+      ready_.wait(lock, [this] { return stopping_ || pending_.size() >= kBatch; });
       if (pending_.empty()) return;
       std::vector<int> closing;
       closing.swap(pending_);
