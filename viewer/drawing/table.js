@@ -3,7 +3,8 @@
 // size draws at once; the headings of that window are drawn with it, so
 // they stay in sight while the table scrolls.
 
-import { drawnText, labelOf, spanInSight, widthsOf } from '../model/layout.js';
+import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf } from './cell-plan.js';
+import { spanInSight, widthsOf } from '../model/layout.js';
 
 // A cell to draw: its tag, its content (a text, or a variable whose name
 // heads it) and its attributes (a span of one is the default, left out to
@@ -16,6 +17,24 @@ const headingPlan = (text, attributes) => cellPlan('th', text, { ...attributes, 
 
 // A variable's name, with the mark of its note where it has one.
 const variablePlan = (variable, attributes) => cellPlan('th', variable, { ...attributes, class: 'variable' });
+
+// A heading of the cell plan in a line of `kind` (the plan's) as a cell
+// to draw: a variable's name heads its line of values, or the column of
+// its row headings.
+function headPlanOf(cell, kind) {
+  switch (cell.kind) {
+    case 'variable':
+      return variablePlan(cell.variable, kind === 'columns' ? { scope: 'row', colspan: cell.colspan } : { scope: 'col' });
+    case 'value':
+      return cellPlan('th', cell.text, { scope: 'col', class: 'variable' });
+    case 'heading':
+      return kind === 'columns'
+        ? headingPlan(cell.text, { scope: 'col', colspan: cell.colspan, 'aria-colindex': cell.column + 1 })
+        : headingPlan(cell.text, { scope: 'row', rowspan: cell.rowspan });
+    default:
+      return cellPlan('td', '', kind === 'names' ? { colspan: cell.colspan } : {});
+  }
+}
 
 function fillContent(cell, content) {
   if (typeof content === 'string') {
@@ -107,10 +126,8 @@ export class TableView {
   // show.
   constructor(layout) {
     this.layout = layout;
-    const { table, rows, columns } = layout;
-    const sample = Array.from({ length: Math.min(rows.count * columns.count, WIDTH_SAMPLE) },
-      (_, k) => layout.cell(Math.floor(k / columns.count), k % columns.count));
-    this.widths = widthsOf(this.layout, sample);
+    const { table } = layout;
+    this.widths = widthsOf(this.layout, firstTextsOf(layout, WIDTH_SAMPLE));
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
     this.element = document.createElement('div');
@@ -139,7 +156,7 @@ export class TableView {
   }
 
   headRowCount() {
-    return this.layout.columns.variables.length + (this.layout.rows.variables.length ? 1 : 0);
+    return headLineCount(this.layout);
   }
 
   schedule(what) {
@@ -229,51 +246,26 @@ export class TableView {
     this.grid.style.width = `calc(${widths.join(' + ')})`;
   }
 
-  // A row of headings for each column variable, the variable named in the
-  // corner, then the row variables' names. A value that heads several
-  // columns in sight spans them.
+  // The cell plan's lines of headings over the columns in sight. A value
+  // that heads several columns in sight spans them.
   headRows() {
-    const { rows, columns, corner } = this.layout;
     const { firstColumn, columnCount } = this.window;
-    const head = columns.variables.map((variable, level) => {
-      const cells = [variablePlan(variable, { scope: 'row', colspan: corner })];
-      const span = columns.spans[level];
-      for (let c = firstColumn; c < firstColumn + columnCount;) {
-        const end = Math.min((Math.floor(c / span) + 1) * span, firstColumn + columnCount);
-        cells.push(headingPlan(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
-        c = end;
-      }
-      return { index: level + 1, cells };
-    });
-    if (rows.variables.length > 0) {
-      const cells = rows.variables.map((variable) => variablePlan(variable, { scope: 'col' }));
-      cells.push(cellPlan('td', '', { colspan: columnCount }));
-      head.push({ index: head.length + 1, cells });
-    }
-    return head;
+    return [...headLinesOf(this.layout, { firstColumn, columnCount })].map(({ kind, line, headings, cells }) => ({
+      index: line + 1,
+      cells: [...headings, ...cells].map((cell) => headPlanOf(cell, kind)),
+    }));
   }
 
-  // The rows in sight. A row value heads the rows under it that are in
-  // sight, named again at the top of the window.
+  // The cell plan's rows in sight. A row value heads the rows under it
+  // that are in sight, named again at the top of the window.
   bodyRows() {
-    const { rows, corner } = this.layout;
-    const { firstRow, rowCount, firstColumn, columnCount } = this.window;
-    const headRows = this.headRowCount();
-    const body = [];
-    for (let r = firstRow; r < firstRow + rowCount; r++) {
-      const cells = [];
-      if (rows.variables.length === 0) cells.push(cellPlan('td', ''));
-      rows.spans.forEach((span, level) => {
-        if (r !== firstRow && r % span !== 0) return;
-        const end = Math.min((Math.floor(r / span) + 1) * span, firstRow + rowCount);
-        cells.push(headingPlan(labelOf(rows, level, r), { scope: 'row', rowspan: end - r }));
-      });
-      for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        cells.push(cellPlan('td', drawnText(this.layout.cell(r, c)), { class: 'number', 'aria-colindex': corner + c + 1 }));
-      }
-      body.push({ index: headRows + r + 1, cells });
-    }
-    return body;
+    return [...rowLinesOf(this.layout, this.window)].map(({ kind, line, headings, cells }) => ({
+      index: line + 1,
+      cells: [
+        ...headings.map((cell) => headPlanOf(cell, kind)),
+        ...cells.map((cell) => cellPlan('td', cell.drawnText, { class: 'number', 'aria-colindex': cell.column + 1 })),
+      ],
+    }));
   }
 
   // The drawn sizes in pixels: the head above the first row, the row

@@ -17,11 +17,12 @@
 // global of the page, quorjet-table.js, with sandbox.html (and
 // vendor/echarts/) beside them.
 
+import { captionAndNotesOf, captionOf, variableNotesOf } from '../drawing/caption.js';
+import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
-import { footnoteText, tableOf } from '../model/declarations.js';
-import { drawnText, labelOf } from '../model/layout.js';
+import { tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
-import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
+import { arrange, emptyOf, grouped, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
 // The frame that runs the declarations and the charting library: beside
@@ -42,7 +43,7 @@ const ELEMENT_STYLE = `
 :host([hidden]) { display: none; }
 .caption { margin: 0 0 0.4em; }
 .title { display: block; font-weight: bold; font-size: 1.05em; }
-.facts, .status, .cut { margin: 0.2em 0; font-size: 0.9em; }
+.facts, .note, .status, .cut { margin: 0.2em 0; font-size: 0.9em; }
 .box { overflow: auto; width: fit-content; max-width: 100%; max-height: var(--quorjet-table-height, 24em); border: 1px solid GrayText; }
 table { border-collapse: collapse; font-size: 0.9em; }
 th, td { padding: 0.2em 0.6em; border-bottom: 1px solid color-mix(in srgb, GrayText 40%, transparent); white-space: nowrap; }
@@ -80,36 +81,44 @@ function elementNode(tag, attributes = {}, text = null) {
   return node;
 }
 
+// A heading of the cell plan as the element draws it, in a line of
+// `kind` (the plan's); null for the blank over the data columns, which
+// the element leaves out.
+function elementHeadingOf(cell, kind) {
+  switch (cell.kind) {
+    case 'variable':
+      return kind === 'columns'
+        ? elementNode('th', { colspan: cell.colspan, scope: 'row', class: 'variable' }, cell.text)
+        : elementNode('th', { scope: 'col', class: 'variable' }, cell.text);
+    case 'value':
+      return elementNode('th', { scope: 'col', class: 'variable' }, cell.text);
+    case 'heading':
+      return kind === 'columns'
+        ? elementNode('th', { colspan: cell.colspan, scope: 'colgroup' }, cell.text)
+        : elementNode('th', { rowspan: cell.rowspan, scope: 'row' }, cell.text);
+    default:
+      return kind === 'row' ? elementNode('th') : null;
+  }
+}
+
 // The view `layout` (view.js's arrange) as an HTML table; at most
 // `rowsDrawn` rows.
 function elementTableOf(layout, rowsDrawn) {
-  const { rows, columns, corner } = layout;
   const element = elementNode('table');
   const head = elementNode('thead');
-  columns.variables.forEach((variable, level) => {
+  for (const { kind, headings, cells } of headLinesOf(layout)) {
     const tr = elementNode('tr');
-    tr.append(elementNode('th', { colspan: corner, scope: 'row', class: 'variable' }, variable.name));
-    for (let c = 0; c < columns.count; c += columns.spans[level]) {
-      tr.append(elementNode('th', { colspan: Math.min(columns.spans[level], columns.count - c), scope: 'colgroup' },
-        labelOf(columns, level, c)));
+    for (const cell of [...headings, ...cells]) {
+      const node = elementHeadingOf(cell, kind);
+      if (node) tr.append(node);
     }
-    head.append(tr);
-  });
-  if (rows.variables.length > 0) {
-    const tr = elementNode('tr');
-    for (const v of rows.variables) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, v.name));
-    if (columns.variables.length === 0) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, 'Value'));
     head.append(tr);
   }
   const body = elementNode('tbody');
-  for (let r = 0; r < rowsDrawn; r++) {
+  for (const { kind, headings, cells } of rowLinesOf(layout, { rowCount: rowsDrawn })) {
     const tr = elementNode('tr');
-    if (rows.variables.length === 0) tr.append(elementNode('th'));
-    rows.variables.forEach((_, level) => {
-      if (r % rows.spans[level] !== 0) return;
-      tr.append(elementNode('th', { rowspan: Math.min(rows.spans[level], rowsDrawn - r), scope: 'row' }, labelOf(rows, level, r)));
-    });
-    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, drawnText(layout.cell(r, c))));
+    for (const cell of headings) tr.append(elementHeadingOf(cell, kind));
+    for (const cell of cells) tr.append(elementNode('td', {}, cell.drawnText));
     body.append(tr);
   }
   element.append(head, body);
@@ -230,12 +239,9 @@ class QuorjetTable extends HTMLElement {
     const table = this.shown;
     const { view, unknown } = viewOfQuery(table, elementQueryOf(this), table.variables.length - 1);
     const layout = arrange(table, view);
-    const caption = elementNode('div', { class: 'caption' });
-    caption.append(elementNode('span', { class: 'title' }, table.title));
-    if (layout.fixed.length) caption.append(elementNode('p', { class: 'facts fixed' }, fixedText(layout)));
-    if (table.facts.length) caption.append(elementNode('p', { class: 'facts' }, table.facts.join(' · ')));
-    if (table.note) caption.append(elementNode('p', { class: 'facts' }, table.note));
-    const parts = [caption];
+    const around = captionAndNotesOf(layout);
+    /** @type {HTMLElement[]} */
+    const parts = [captionOf(around, { tag: 'span', className: 'title' })];
     if (unknown.length) {
       parts.push(elementNode('p', { class: 'status unknown' },
         `The element names what this table does not have, left out: ${unknown.join('; ')}.`));
@@ -258,12 +264,7 @@ class QuorjetTable extends HTMLElement {
         parts.push(chartFigure);
       }
     }
-    const marked = table.variables.filter((v) => v.mark);
-    if (marked.length) {
-      const notes = elementNode('ol', { class: 'notes' });
-      for (const v of marked) notes.append(elementNode('li', { value: v.mark }, `${v.name}: ${footnoteText(v)}`));
-      parts.push(notes);
-    }
+    if (around.variables.length) parts.push(variableNotesOf(around));
     this.show(...parts);
     if (chartFigure) this.drawChart(chartFigure, layout, this.drawing);
   }

@@ -6,9 +6,10 @@
 // by row into a ZIP stream (zip-stream.js) that deflates them as they come,
 // so that no sheet is ever one text, whatever its number of rows.
 
-import { captionAndNotesOf, cellLinesOf } from './csv.js';
+import { cellHeadingsOf, cellRecordsOf } from './csv.js';
 import { ZipStream } from './zip-stream.js';
-import { labelOf } from '../model/layout.js';
+import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
+import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf, textColumnOf } from '../drawing/cell-plan.js';
 
 // The ZIP library, fflate's browser module, where the web build puts it
 // beside the page.
@@ -172,46 +173,35 @@ function checkLayoutSheet(layout, caption) {
   if (caption.length + 1 + columns.variables.length + 1 + rows.count > MAX_ROWS) throw tooBig(`${rows.count} rows in the layout on show`);
 }
 
-// The sheet of the view as shown, into `part`.
+// The sheet of the view as shown, into `part`: the cell plan's lines.
 function layoutSheet(layout, caption, part, onRow) {
   const { rows, columns, corner } = layout;
   const sheet = new SheetWriter(part, onRow);
   // The headings stay in sight; each row variable's column as wide as its
   // values, the data columns as their headings and the first cells.
-  const headingLines = columns.variables.length + (rows.variables.length > 0 ? 1 : 0);
-  sheet.frozen = { rows: caption.length + 1 + headingLines, columns: rows.variables.length };
+  const top = caption.length + 1;
+  sheet.frozen = { rows: top + headLineCount(layout), columns: rows.variables.length };
   rows.variables.forEach((v, k) => sheet.width(k, k, widthOf([v.name, ...v.values], 6, 40)));
-  const sample = [];
-  for (let k = 0; k < Math.min(SHEET_WIDTH_SAMPLE, rows.count * columns.count); k++) {
-    sample.push(layout.cell(Math.floor(k / columns.count), k % columns.count));
+  const sample = firstTextsOf(layout, SHEET_WIDTH_SAMPLE);
+  const innermost = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
+  sheet.width(corner, corner + columns.count - 1, widthOf([...innermost, ...sample], 8, 24));
+  putCaption(sheet, caption);
+  // Each value that heads several columns or rows merged over them.
+  const width = corner + columns.count;
+  const headingOf = (cell, line) => {
+    if (cell.kind === 'heading') sheet.merge(top + line, cell.column, cell.rowspan, cell.colspan);
+    return { text: cell.text, style: STYLE_HEADING };
+  };
+  for (const { line, headings, cells } of headLinesOf(layout)) {
+    const texts = new Array(width).fill(null);
+    for (const cell of [...headings, ...cells]) if (cell.kind !== 'blank') texts[textColumnOf(cell)] = headingOf(cell, line);
+    sheet.put(top + line, 0, texts);
   }
-  const headings = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
-  sheet.width(corner, corner + columns.count - 1, widthOf([...headings, ...sample], 8, 24));
-  let row = putCaption(sheet, caption);
-  // A line for each column variable, its values merged over the columns
-  // they head, its name beside them.
-  columns.variables.forEach((variable, level) => {
-    const line = new Array(corner + columns.count).fill(null);
-    line[corner - 1] = { text: variable.name, style: STYLE_HEADING };
-    for (let c = 0; c < columns.count; c += columns.spans[level]) {
-      line[corner + c] = { text: labelOf(columns, level, c), style: STYLE_HEADING };
-      sheet.merge(row, corner + c, 1, Math.min(columns.spans[level], columns.count - c));
-    }
-    sheet.put(row++, 0, line);
-  });
-  if (rows.variables.length > 0) {
-    const names = rows.variables.map((v) => ({ text: v.name, style: STYLE_HEADING }));
-    sheet.put(row++, 0, columns.variables.length ? names : [...names, { text: 'Value', style: STYLE_HEADING }]);
-  }
-  // The rows, each row variable's value merged over the rows it heads.
-  for (let r = 0; r < rows.count; r++) {
-    const line = rows.variables.length ? rows.variables.map((_, level) => {
-      if (r % rows.spans[level] !== 0) return null;
-      sheet.merge(row, level, Math.min(rows.spans[level], rows.count - r), 1);
-      return { text: labelOf(rows, level, r), style: STYLE_HEADING };
-    }) : [null];
-    for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.value(r, c), layout.cell(r, c)));
-    sheet.put(row++, 0, line);
+  for (const { line, headings, cells } of rowLinesOf(layout)) {
+    const texts = new Array(width).fill(null);
+    for (const cell of headings) if (cell.kind !== 'blank') texts[cell.column] = headingOf(cell, line);
+    for (const cell of cells) texts[cell.column] = valueCell(cell.value, cell.text);
+    sheet.put(top + line, 0, texts);
   }
   sheet.end();
 }
@@ -227,8 +217,7 @@ function checkCellsSheet(layout, caption) {
 // each variable, then the value.
 function cellsSheet(layout, caption, part, onRow) {
   const sheet = new SheetWriter(part, onRow);
-  const lines = cellLinesOf(layout);
-  const names = /** @type {string[]} */ (lines.next().value);
+  const names = cellHeadingsOf(layout);
   sheet.frozen = { rows: caption.length + 2, columns: 0 };
   const { columns } = layout;
   const variables = [...layout.rows.variables, ...columns.variables];
@@ -237,20 +226,14 @@ function cellsSheet(layout, caption, part, onRow) {
   sheet.width(names.length - 1, names.length - 1, 12);
   let row = putCaption(sheet, caption);
   sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
-  // The lines run row by row of the layout, column by column in a row.
-  let k = 0;
-  for (const line of lines) {
-    const r = Math.floor(k / columns.count);
-    const c = k++ % columns.count;
-    sheet.put(row++, 0, [...line.slice(0, -1), valueCell(layout.value(r, c), line[line.length - 1])]);
-  }
+  for (const { labels, cell } of cellRecordsOf(layout)) sheet.put(row++, 0, [...labels, valueCell(cell.value, cell.exact)]);
   sheet.end();
 }
 
 // The lines on top of each sheet: title, the variables cut to one value,
 // units, last update, the table's note and each variable's.
 function sheetCaptionOf(layout) {
-  const { caption, notes } = captionAndNotesOf(layout);
+  const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
   return [...caption, ...notes];
 }
 
