@@ -17,7 +17,8 @@
 // global of the page, quorjet-table.js, with sandbox.html (and
 // vendor/echarts/) beside them.
 
-import { captionAndNotesOf, captionOf, variableNotesOf } from '../drawing/caption.js';
+import { captionAndNotesOf } from '../drawing/caption.js';
+import { captionOf, variableNotesOf } from '../drawing/caption-elements.js';
 import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { tableOf } from '../model/declarations.js';

@@ -1,7 +1,8 @@
 // The viewer page: loads a table script named in the address (?table=...),
 // picked or converted in the page, checks what it declares and shows it.
 
-import { captionAndNotesOf, captionOf, paragraph, textLinesOf, variableNotesOf } from '../drawing/caption.js';
+import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
+import { captionOf, paragraph, variableNotesOf } from '../drawing/caption-elements.js';
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
