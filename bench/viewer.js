@@ -11,11 +11,20 @@
 // series of 30 points to the frame after it is drawn; then the page's
 // longest frame while it converts a table file of about 200 MB picked on
 // it (a file of the disk), the time until that table is shown and the
-// browser's peak memory meanwhile.
-//   node bench/viewer.js [--tiny] [<built quorjet>] [<web site folder>]
+// browser's peak memory meanwhile. Last, how long the page's thread is
+// held (its longest task, as Chromium's long-task observer reports it, and
+// in every engine the longest gap between the messages that a probe sends
+// itself) while it opens a table of one DATA item of 50 MB, in the viewer
+// and in the element, while it writes the XLSX of a view of 1,000,000
+// cells, of 1,048,570 (about the largest a sheet holds) and of 900,000
+// cells of the 36 million, and while it makes the print of 20,000 cells
+// (the most it prints), 540,000 and 5.4 million.
+//   node bench/viewer.js [--tiny] [--long-tasks] [--engine=chromium|firefox|webkit] [<built quorjet>] [<web site folder>]
 // (defaults build/release/quorjet and build/web/site, the web preset's;
 // without the site the conversion is left out. --tiny: the smallest table
-// only and a small conversion, to check that the benchmark works). Prints
+// only and a small conversion, to check that the benchmark works;
+// --long-tasks: the long tasks only, as in another engine than Chromium;
+// WebKit runs under xvfb-run). Prints
 // Markdown tables: medians of 3 loads after a warm-up.
 'use strict';
 
@@ -30,8 +39,11 @@ const { serve, VIEWER_ROOTS } = require('../tests/js/server.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
+const engine = (args.find((a) => a.startsWith('--engine=')) ?? '--engine=chromium').slice('--engine='.length);
+// Another engine than Chromium measures the long tasks only.
+const longTasksOnly = args.includes('--long-tasks') || engine !== 'chromium';
 const [quorjet = path.join(__dirname, '../build/release/quorjet'), site = path.join(__dirname, '../build/web/site')]
-  = args.filter((a) => a !== '--tiny');
+  = args.filter((a) => !a.startsWith('--'));
 const loads = tiny ? 1 : 3;
 const FRAMES = tiny ? 10 : 120;
 
@@ -243,64 +255,297 @@ async function timeChanges(browser, root, name, cells) {
   }
 }
 
+// A table file of `rows` × `columns` cells, each a number with one
+// decimal, for the XLSX exports.
+function gridFile(rows, columns) {
+  const list = (count, name) => Array.from({ length: count }, (_, k) => `"${name} ${k + 1}"`).join(',');
+  const header = ['TITLE="Generated grid";', 'UNITS="persons";', 'LAST-UPDATE="2026-12-01";', 'DECIMALS=1;',
+    'STUB="row";', 'HEADING="column";', `VALUES("row")=${list(rows, 'row')};`, `VALUES("column")=${list(columns, 'column')};`,
+    'DATA=', ''].join('\r\n');
+  const line = Buffer.from(`${Array.from({ length: columns }, (_, k) => `${(k * 7919) % 1000}.${k % 10}`).join(' ')}\r\n`, 'latin1');
+  return Buffer.concat([Buffer.from(header, 'latin1'), ...Array.from({ length: rows }, () => line), Buffer.from(';\r\n')]);
+}
+
+// A table file of two cells, the first a quoted text of `size` bytes.
+function hugeItemFile(size) {
+  const header = ['TITLE="One huge item";', 'STUB="item";', 'HEADING="kind";', 'VALUES("item")="only";',
+    'VALUES("kind")="text","number";', 'DATA=', ''].join('\r\n');
+  return Buffer.concat([Buffer.from(header, 'latin1'), Buffer.from(`"${'abcdefghij'.repeat(size / 10)}" 1;\r\n`, 'latin1')]);
+}
+
+const LONG_TASK_TABLES = tiny
+  ? [['item1m.qb', () => hugeItemFile(1e6)], ['grid10k.qb', () => gridFile(100, 100)], ['grid10k-tall.qb', () => gridFile(1000, 10)]]
+  : [['item50m.qb', () => hugeItemFile(50e6)], ['grid1m.qb', () => gridFile(1000, 1000)],
+    ['grid1048570.qb', () => gridFile(104857, 10)], ['grid20000.qb', () => gridFile(200, 100)]];
+
+// The page in which the cases run, each in a frame of the same site, whose
+// tasks are the page's own: a probe sends itself messages back and forth
+// and keeps the longest gap between two of them, in every engine.
+// probe.reset() starts a case; probe.longest is the longest gap since,
+// probe.over200 the number of gaps over 200 ms.
+const PROBE_PAGE = `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
+<body><iframe id="frame" style="width: 1200px; height: 700px"></iframe><script>
+window.probe = { longest: 0, over200: 0, last: performance.now(), since: 0 };
+const channel = new MessageChannel();
+channel.port1.onmessage = () => {
+  const now = performance.now();
+  probe.longest = Math.max(probe.longest, now - probe.last);
+  if (now - probe.last > 200) probe.over200++;
+  probe.last = now;
+  channel.port2.postMessage(null);
+};
+channel.port2.postMessage(null);
+probe.reset = () => {
+  probe.longest = 0;
+  probe.over200 = 0;
+  probe.last = performance.now();
+  probe.since = performance.timeOrigin + probe.last;
+};
+</script></body></html>
+`;
+
+// Until `check` (a function's source, run in the page) gives something,
+// asked every half second: what it gave, or 'timeout' after `seconds`.
+async function until(page, check, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    // eslint-disable-next-line no-new-func
+    const found = await page.evaluate((source) => new Function(`return (${source})();`)(), String(check));
+    if (found !== null && found !== undefined) return found;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  return 'timeout';
+}
+
+// Opens `url` in the probe page's frame and waits until `ready` (run in
+// the page) gives something for the new document, which it returns.
+async function openInFrame(page, url, ready, seconds = 300) {
+  await page.evaluate((address) => {
+    const frame = document.getElementById('frame');
+    // The document that goes keeps this mark; the new one has none.
+    if (frame.contentWindow) frame.contentWindow.benchLeaving = true;
+    frame.src = address;
+  }, url);
+  return until(page, ready, seconds);
+}
+
+// The frame's viewer when it has shown its table or a message: the status
+// or the message.
+function viewerShown() {
+  if (document.getElementById('frame').contentWindow.benchLeaving) return null;
+  const frame = document.getElementById('frame').contentDocument;
+  const status = frame?.getElementById('status')?.textContent ?? '';
+  const message = frame?.getElementById('message');
+  if (/^Showing /.test(status)) return status;
+  return message && !message.hidden ? message.textContent : null;
+}
+
+// Starts the XLSX download of the frame's view; xlsxSaved() then gives
+// {time, size} once its link is clicked, or {time, message} for a
+// refusal or a failure.
+function startXlsx() {
+  const frame = document.getElementById('frame').contentWindow;
+  const start = performance.now();
+  window.benchXlsx = null;
+  frame.HTMLAnchorElement.prototype.click = async function record() {
+    const time = performance.now() - start;
+    window.benchXlsx = { time, size: (await (await fetch(this.href)).blob()).size };
+  };
+  const status = frame.document.getElementById('status');
+  new frame.MutationObserver(() => {
+    // Any word but the progress's and the saving's is a refusal or a failure.
+    if (window.benchXlsx === null && !/^Writing |saved as XLSX/.test(status.textContent)) {
+      window.benchXlsx = { time: performance.now() - start, message: status.textContent };
+    }
+  }).observe(status, { childList: true, characterData: true, subtree: true });
+  // Clicked in a task of the frame's, which its long-task observer sees.
+  frame.setTimeout(() => frame.document.getElementById('xlsx').click(), 0);
+}
+
+const xlsxSaved = () => window.benchXlsx;
+
+// Makes the print of the frame's view, in a task of the frame's, and says
+// how long it took and whether the page printed it or refused.
+function printFrame() {
+  const frame = document.getElementById('frame').contentWindow;
+  return new Promise((resolve) => frame.setTimeout(() => {
+    const start = performance.now();
+    frame.dispatchEvent(new frame.Event('beforeprint'));
+    const time = performance.now() - start;
+    const refused = /too big to print/.test(frame.document.getElementById('print-table').textContent);
+    frame.dispatchEvent(new frame.Event('afterprint'));
+    resolve({ time, result: refused ? 'refused, with its message' : 'printed' });
+  }, 0));
+}
+
+// The case's figures once two frames have gone by, as a table's cells:
+// the frame's longest task since the case began, as Chromium's long-task
+// observer has it (none elsewhere), the longest gap, and how many tasks,
+// or else gaps, took over 200 ms.
+async function figures(page) {
+  const { tasks, gap, gapsOver200 } = await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const frame = document.getElementById('frame').contentWindow;
+      const gaps = { gap: window.probe.longest, gapsOver200: window.probe.over200 };
+      if (!frame.PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+        resolve({ tasks: null, ...gaps });
+        return;
+      }
+      const found = [];
+      const observer = new frame.PerformanceObserver((list) => found.push(...list.getEntries()));
+      observer.observe({ type: 'longtask', buffered: true });
+      setTimeout(() => {
+        observer.disconnect();
+        const since = found.filter((entry) => frame.performance.timeOrigin + entry.startTime >= window.probe.since);
+        resolve({ tasks: since.map((entry) => entry.duration), ...gaps });
+      }, 100);
+    }));
+  }));
+  const over200 = tasks === null ? gapsOver200 : tasks.filter((t) => t > 200).length;
+  return `${tasks === null ? '' : `${Math.max(0, ...tasks).toFixed(0)} ms`} | ${gap.toFixed(0)} ms | ${over200}`;
+}
+
+const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+
+// The page's longest tasks and gaps while it does what must not freeze it.
+async function measureLongTasks(browser, root, haveSite) {
+  console.log('');
+  console.log(`| ${browser.engine}: the page busy with | longest task | longest gap | over 200 ms | time | result |`);
+  console.log('|---|---|---|---|---|---|');
+  const [item, grid, tallest, printable] = LONG_TASK_TABLES.map(([name]) => name);
+  const page = await browser.newPage({ width: 1280, height: 800 });
+  await page.goto(`${root}/bench/probe.html`);
+  const viewer = (name, stub = '') => `${root}/viewer/index.html?table=../tables/${name}.js${stub}`;
+  let start = Date.now();
+  await page.evaluate(() => window.probe.reset());
+  const shown = await openInFrame(page, viewer(item), viewerShown);
+  console.log(`| opening ${item} in the viewer | ${await figures(page)} | ${seconds(Date.now() - start)} | ${String(shown).slice(0, 50)} |`);
+  if (haveSite) {
+    start = Date.now();
+    await page.evaluate(() => window.probe.reset());
+    const drawn = await openInFrame(page, `${root}/bench/element.html?table=${item}`,
+      () => (document.getElementById('frame').contentWindow.benchLeaving ? null
+        : document.getElementById('frame').contentWindow.benchElementResult ?? null));
+    console.log(`| opening ${item} in the element | ${await figures(page)} | ${seconds(Date.now() - start)} | ${drawn} |`);
+  } else {
+    console.log('| (no web site: the element was not measured) | | | | | |');
+  }
+  // And 900,000 cells of the 36 million, whose script (214 MB) the Worker
+  // gets too.
+  const views = [[grid, '&stub=1'], [tallest, '&stub=1'], ...(tiny ? [] : [['cells36m.qb', '&stub=1&pick=region:1-3000']])];
+  for (const [name, query] of views) {
+    if (await openInFrame(page, viewer(name, query), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
+    await page.evaluate(() => window.probe.reset());
+    await page.evaluate(startXlsx);
+    const saved = await until(page, xlsxSaved, 900);
+    const result = saved === 'timeout' ? 'not done in 900 s' : saved.message ?? `${(saved.size / 1e6).toFixed(1)} MB`;
+    console.log(`| the XLSX of ${name}${query.includes('pick') ? ', 900,000 cells' : ''} | ${await figures(page)} | ${saved === 'timeout' ? '' : seconds(saved.time)} | ${result} |`);
+  }
+  // The print of 5.4 million cells took 19 s before: it goes last, and a
+  // page still busy after the wait is left to the browser's close.
+  for (const name of tiny ? ['cells540k.qb'] : [printable, 'cells540k.qb', 'cells5m.qb']) {
+    if (await openInFrame(page, viewer(name, '&stub=1'), viewerShown) === 'timeout') throw new Error(`${name} was not shown`);
+    await page.evaluate(() => window.probe.reset());
+    const printed = await within(120, page.evaluate(printFrame));
+    if (printed === 'timeout') {
+      console.log(`| the print of ${name} | | over 120 s | | | not done in 120 s |`);
+      return;
+    }
+    console.log(`| the print of ${name} | ${await figures(page)} | ${seconds(printed.time)} | ${printed.result} |`);
+  }
+  await page.close();
+}
+
+// Whatever `run` resolves to, or 'timeout' after `seconds`.
+function within(seconds, run) {
+  let timer;
+  return Promise.race([run, new Promise((resolve) => { timer = setTimeout(() => resolve('timeout'), seconds * 1000); })])
+    .finally(() => clearTimeout(timer));
+}
+
+// The page that shows the table named in its address (?table=NAME, of
+// /tables/) in the element, and says when it is done.
+const ELEMENT_PAGE = `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>element</title><script src="/site/quorjet-table.js"></script></head>
+<body><quorjet-table id="table"></quorjet-table><script>
+window.benchElementResult = null;
+const element = document.getElementById('table');
+element.addEventListener('load', () => { window.benchElementResult = 'shown'; });
+element.addEventListener('error', () => { window.benchElementResult = element.shadowRoot.textContent.slice(0, 60); });
+element.setAttribute('src', '/tables/' + new URLSearchParams(location.search).get('table') + '.js');
+</script></body></html>
+`;
+
 async function main() {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-viewer-bench-'));
-  const shapes = tiny ? SHAPES.slice(0, 1) : SHAPES;
+  const shapes = tiny || longTasksOnly ? SHAPES.slice(0, tiny ? 1 : 3) : SHAPES;
   for (const [, name, make] of shapes) fs.writeFileSync(path.join(made, name), make());
+  for (const [name, make] of LONG_TASK_TABLES) fs.writeFileSync(path.join(made, name), make());
+  fs.writeFileSync(path.join(made, 'element.html'), ELEMENT_PAGE);
+  fs.writeFileSync(path.join(made, 'probe.html'), PROBE_PAGE);
   // The table file the page converts: about 200 MB (36 million cells).
   const picked = tiny ? 'cells540k.qb' : 'cells36m.qb';
-  const folder = convertTables(quorjet, shapes.map(([, name]) => path.join(made, name)));
+  const folder = convertTables(quorjet, [...shapes.map(([, name]) => name), ...LONG_TASK_TABLES.map(([name]) => name)]
+    .map((name) => path.join(made, name)));
   const haveSite = fs.existsSync(path.join(site, 'quorjet_wasm.js'));
   const server = await serve({
-    ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/site/': path.resolve(site),
+    ...VIEWER_ROOTS, '/tables/': folder, '/made/': made, '/bench/': made, '/site/': path.resolve(site),
   });
   const root = `http://127.0.0.1:${server.address().port}`;
-  const browser = await launch('chromium');
+  const browser = await launch(engine);
   try {
-    console.log('| table | script | first screen | scrolling: median frame | p95 | longest | peak memory |');
-    console.log('|---|---|---|---|---|---|---|');
-    for (const [shape, name] of shapes) {
-      const size = fs.statSync(path.join(folder, `${name}.js`)).size;
-      const times = [];
-      const peaks = [];
-      const frames = [];
-      for (let i = 0; i <= loads; i++) {
-        const page = await browser.newPage({ width: 1280, height: 800 });
-        const memory = memorySampler();
-        await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
-        const time = await firstScreen(page);
-        if (time === null) throw new Error(`${name}: ${await page.evaluate(() => document.getElementById('message').textContent)}`);
-        // The first load warms the browser's caches up.
-        if (i > 0 || loads === 1) {
-          times.push(time);
-          frames.push(...await scrollFrames(page, FRAMES));
-        }
-        peaks.push(memory.stop());
-        await page.close();
-      }
-      console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
-        + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
-    }
-    await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
-    if (haveSite) {
-      const size = fs.statSync(path.join(made, picked)).size;
-      const page = await browser.newPage({ width: 1280, height: 800 });
-      await page.goto(`${root}/site/index.html`);
-      const memory = memorySampler();
-      const { longest, shown } = await convertFrames(page, path.join(made, picked));
-      console.log('');
-      console.log('| converting on the page | longest frame | to the table shown | peak memory |');
-      console.log('|---|---|---|---|');
-      console.log(`| ${picked}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
-        + `| ${memory.stop().toFixed(0)} MiB |`);
-      await page.close();
-    } else {
-      console.log(`\n(no web site in ${site}: the conversion on the page was not measured)`);
-    }
+    if (!longTasksOnly) await measureViewer(browser, root, shapes, folder, made, picked, haveSite);
+    await measureLongTasks(browser, root, haveSite);
   } finally {
     await browser.close();
     server.close();
     for (const f of [made, folder]) fs.rmSync(f, { recursive: true, force: true });
+  }
+}
+
+// The first screens, the scrolling, the changes of the view and the
+// conversion on the page.
+async function measureViewer(browser, root, shapes, folder, made, picked, haveSite) {
+  console.log('| table | script | first screen | scrolling: median frame | p95 | longest | peak memory |');
+  console.log('|---|---|---|---|---|---|---|');
+  for (const [shape, name] of shapes) {
+    const size = fs.statSync(path.join(folder, `${name}.js`)).size;
+    const times = [];
+    const peaks = [];
+    const frames = [];
+    for (let i = 0; i <= loads; i++) {
+      const page = await browser.newPage({ width: 1280, height: 800 });
+      const memory = memorySampler();
+      await page.goto(`${root}/viewer/index.html?table=../tables/${name}.js&stub=1`);
+      const time = await firstScreen(page);
+      if (time === null) throw new Error(`${name}: ${await page.evaluate(() => document.getElementById('message').textContent)}`);
+      // The first load warms the browser's caches up.
+      if (i > 0 || loads === 1) {
+        times.push(time);
+        frames.push(...await scrollFrames(page, FRAMES));
+      }
+      peaks.push(memory.stop());
+      await page.close();
+    }
+    console.log(`| ${shape} | ${(size / 1e6).toFixed(0)} MB | ${median(times).toFixed(0)} ms | ${median(frames).toFixed(1)} ms `
+      + `| ${percentile(frames, 0.95).toFixed(1)} ms | ${Math.max(...frames).toFixed(1)} ms | ${Math.max(...peaks).toFixed(0)} MiB |`);
+  }
+  await timeChanges(browser, root, ...(tiny ? ['cells540k.qb', '540,000'] : ['cells5m.qb', '5.4 million']));
+  if (haveSite) {
+    const size = fs.statSync(path.join(made, picked)).size;
+    const page = await browser.newPage({ width: 1280, height: 800 });
+    await page.goto(`${root}/site/index.html`);
+    const memory = memorySampler();
+    const { longest, shown } = await convertFrames(page, path.join(made, picked));
+    console.log('');
+    console.log('| converting on the page | longest frame | to the table shown | peak memory |');
+    console.log('|---|---|---|---|');
+    console.log(`| ${picked}, ${(size / 1e6).toFixed(0)} MB | ${longest.toFixed(0)} ms | ${(shown / 1000).toFixed(1)} s `
+      + `| ${memory.stop().toFixed(0)} MiB |`);
+    await page.close();
+  } else {
+    console.log(`\n(no web site in ${site}: the conversion on the page was not measured)`);
   }
 }
 

@@ -241,15 +241,18 @@ function readGrid(page, tagged) {
   }, tagged);
 }
 
-// Clicks the button `id` and returns the download it makes: its name and
-// its bytes, read from the link's address in the page.
+// Clicks the button `id` and returns the download it makes, at once or
+// once a Worker has written it: its name and its bytes, read from the
+// link's address in the page.
 function downloadOf(page, id) {
   return page.evaluate(async (button) => {
     const { click } = HTMLAnchorElement.prototype;
-    let link = null;
-    HTMLAnchorElement.prototype.click = function record() { link = { name: this.download, href: this.href }; };
+    let link;
     try {
-      document.getElementById(button).click();
+      link = await new Promise((resolve) => {
+        HTMLAnchorElement.prototype.click = function record() { resolve({ name: this.download, href: this.href }); };
+        document.getElementById(button).click();
+      });
     } finally {
       HTMLAnchorElement.prototype.click = click;
     }

@@ -28,7 +28,14 @@ const tables = exampleTables();
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-'));
 fs.writeFileSync(path.join(made, 'reach.qb'),
   'STUB="a";\r\nVALUES("a")="x","y";\r\nNOTE="";document.title="taken";parent.document.title="taken";//";\r\nDATA=\r\n1 2;\r\n');
-const folder = convertTables(quorjet, [...tables, path.join(made, 'reach.qb')]);
+// 300,000 cells, and a DATA item of 50 MB.
+const list = (count, name) => Array.from({ length: count }, (_, k) => `"${name}${k + 1}"`).join(',');
+fs.writeFileSync(path.join(made, 'many.qb'), Buffer.from(['STUB="x","y";', 'HEADING="z";', `VALUES("x")=${list(60, 'x')};`,
+  `VALUES("y")=${list(50, 'y')};`, `VALUES("z")=${list(100, 'z')};`, 'DATA=',
+  ...Array.from({ length: 3000 }, (_, r) => Array.from({ length: 100 }, (_, c) => 100 * r + c).join(' ')), ';', ''].join('\r\n'), 'latin1'));
+fs.writeFileSync(path.join(made, 'huge.qb'), Buffer.from(['STUB="item";', 'HEADING="kind";', 'VALUES("item")="only";',
+  'VALUES("kind")="text","number";', 'DATA=', `"${'abcdefghij'.repeat(5e6)}" 1;`, ''].join('\r\n'), 'latin1'));
+const folder = convertTables(quorjet, [...tables, ...['reach.qb', 'many.qb', 'huge.qb'].map((name) => path.join(made, name))]);
 const pages = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-pages-'));
 
 let browser;
@@ -187,6 +194,42 @@ test('the element, as a plain script and as a module, draws its table and chart 
     assert.deepEqual(ferry.cells, cellsOf(byName('ferry.qb')), script);
     assert.deepEqual(await page.evaluate(() => [loaderUses, Object.keys(module.exports), exports === module.exports]), [[], [], true], script);
   }
+});
+
+// Messages sent back and forth from the page's start, counted; and how many
+// had been answered when the element had its script's bytes and when it
+// made its sandbox's frame, which it does once it has read them apart.
+const READING_PROBE = `<script>
+window.probe = { answered: 0, read: null, framed: null };
+const channel = new MessageChannel();
+channel.port1.onmessage = () => { probe.answered++; channel.port2.postMessage(null); };
+channel.port2.postMessage(null);
+const { arrayBuffer } = Response.prototype;
+Response.prototype.arrayBuffer = async function bytes() {
+  const read = await arrayBuffer.call(this);
+  probe.read = probe.answered;
+  return read;
+};
+const { createElement } = Document.prototype;
+Document.prototype.createElement = function made(tag, ...rest) {
+  if (tag === 'iframe' && probe.framed === null) probe.framed = probe.answered;
+  return createElement.call(this, tag, ...rest);
+};
+</script>`;
+
+test('the element reads a long DATA list in steps, its page answering between them; an item of 50 MB is drawn cut', async (t) => {
+  const page = await newPage(browser, t);
+  await openPage(page, '<quorjet-table src="/tables/many.qb.js" pick="x:1;y:2"></quorjet-table>', '', '/site/quorjet-table.js', READING_PROBE);
+  const [many] = await shown(page);
+  assert.equal(many.alert, null);
+  assert.deepEqual(many.cells, Array.from({ length: 100 }, (_, c) => String(100 + c)));
+  const { read, framed } = await page.evaluate(() => window.probe);
+  // 300,000 items: the closing part, then five steps of 65,536 items, each
+  // letting the messages through (WebKit may take two between them).
+  assert.ok(read !== null && framed - read >= 3, `${framed - read} messages answered while the element read its script`);
+  await openPage(page, '<quorjet-table src="/tables/huge.qb.js"></quorjet-table>');
+  const [huge] = await shown(page);
+  assert.deepEqual([huge.alert, huge.cells], [null, [`${'abcdefghij'.repeat(100).slice(0, 999)}…`, '1']]);
 });
 
 test('an element whose sandbox is missing says so', async (t) => {

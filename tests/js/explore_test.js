@@ -14,6 +14,9 @@ const { after, before, test } = require('node:test');
 const { convertTables, exampleTables } = require('./convert.js');
 const { serve, VIEWER_ROOTS } = require('./server.js');
 const { launch, newPage: pageOf, settled, waitFor, downloadOf, copiedOf, readGrid } = require('./browser.js');
+// The XLSX export's ZIP library, from the web build's packages, to read the
+// file back.
+const { unzipSync, strFromU8 } = require(require.resolve('fflate', { paths: [path.join(__dirname, '../../web/bundler')] }));
 
 const [quorjet, engine = 'chromium', screenshot] = process.argv.slice(2);
 
@@ -334,11 +337,10 @@ test('by keyboard: the sort list steps through its columns in one step of the hi
 
 const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
 
-// The first sheet of an XLSX download, its parts stored as they are: a
+// The first sheet of an XLSX download, read out of its archive: a
 // line of texts for each row, the columns in their places.
 function firstSheetOf(download) {
-  const text = textOfBytes(download);
-  const sheet = text.slice(text.indexOf('<worksheet'), text.indexOf('</worksheet>'));
+  const sheet = strFromU8(unzipSync(new Uint8Array(download.bytes))['xl/worksheets/sheet1.xml']);
   return [...sheet.matchAll(/<row r="\d+">(.*?)<\/row>/g)].map(([, row]) => {
     const line = [];
     for (const [, column, value] of row.matchAll(/<c r="([A-Z]+)\d+"[^>]*>(?:<v>|<is><t[^>]*>)(.*?)<\//g)) {

@@ -20,6 +20,7 @@ import { tableOfScript, runScript } from './node_table.mjs';
 import { arrange, defaultView } from '../../viewer/model/view.js';
 import { cellLinesOf, layoutCsvLinesOf, csvPartsOf } from '../../viewer/exports/csv.js';
 import { xlsxPartsOf } from '../../viewer/exports/xlsx.js';
+import { fflate } from './fflate.mjs';
 import { jsonStatOf, jsonStatPartsOf } from '../../viewer/exports/jsonstat.js';
 import { prepareScript, itemText, itemNumber, HOLE, SCRIPT_ENCODING } from '../../viewer/model/script-data.js';
 
@@ -207,7 +208,7 @@ test('a table of numbers in every form: one value a cell on the screen, in CSV, 
     assert.deepEqual(csvLines(layoutCsvLinesOf(layout)).slice(0, 5), ['Numbers every export reads alike', 'Units: km', '', 'form,Value', 'plain,0.3']);
 
     const file = path.join(made, 'numbers.xlsx');
-    fs.writeFileSync(file, Buffer.concat(xlsxPartsOf(layout).map((part) => new Uint8Array(part.buffer ?? part))));
+    fs.writeFileSync(file, Buffer.concat(xlsxPartsOf(layout, fflate)));
     const read = childProcess.spawnSync(python || 'python3', [path.join(__dirname, 'xlsx_read.py'), file]);
     assert.equal(read.status, 0, read.stderr.toString());
     const { Table: shown, Cells: cells } = JSON.parse(read.stdout)[file];

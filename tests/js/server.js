@@ -55,10 +55,11 @@ function serve(roots, asked = null, headersOf = () => ({})) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The viewer from the source tree, with the charting library where the
-// web build puts it beside the page.
+// The viewer from the source tree, with the charting library and the ZIP
+// library where the web build puts them beside the page.
 const VIEWER_ROOTS = {
   '/viewer/vendor/echarts/': path.resolve(__dirname, '../../web/chart/node_modules/echarts/dist'),
+  '/viewer/vendor/fflate/': path.resolve(__dirname, '../../web/bundler/node_modules/fflate/esm'),
   '/viewer/': path.resolve(__dirname, '../../viewer'),
 };
 

@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 
 import { roundDecimalText, cellText, isNumberText } from '../../viewer/model/numbers.js';
-import { prepareScript, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
-import { layoutOf } from '../../viewer/model/layout.js';
+import { prepareScript, prepareScriptInSteps, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
+import { CELL_DRAWN, drawnText, layoutOf } from '../../viewer/model/layout.js';
 import { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, inert } from '../../viewer/exports/csv.js';
 import { printHtmlOf } from '../../viewer/exports/print.js';
 import { tableOf, stubCountOfTableFile, footnoteText } from '../../viewer/model/declarations.js';
@@ -69,10 +69,37 @@ test('a long item is decoded once, as it is read, and a run of bytes whole', () 
   assert.ok(table.cell(1) === expected, 'the long cell as read');
   assert.deepEqual([table.cell(0), table.cell(2)], ['1', '..']);
   assert.ok(Number.isNaN(table.value(1)));
+  // Drawn, the cell plan's cell is cut, where the exports take it whole; a
+  // short text is drawn whole.
+  const [cell] = [...rowLinesOf(layoutOf(table, 1), { firstRow: 1, rowCount: 1 })][0].cells;
+  assert.equal(cell.drawnText, `${expected.slice(0, CELL_DRAWN - 1)}…`);
+  assert.ok(cell.text === expected && cell.exact === expected, 'the exports\' text whole');
+  assert.equal(drawnText('x'.repeat(CELL_DRAWN)), 'x'.repeat(CELL_DRAWN));
   const run = bytesOf('\x80\x81\x9f\xa0\xff'.repeat(100));
   // A long run decoded whole reads as short runs do, byte by byte.
   assert.equal(decodeBytes(run, 0, 5), '€\x81Ÿ\xa0ÿ');
   assert.equal(decodeBytes(run, 0, run.length), '€\x81Ÿ\xa0ÿ'.repeat(100));
+});
+
+test('read on the page, the DATA list goes in steps that each let a message through, and reads as at once', async () => {
+  const bytes = script([Array.from({ length: 300000 }, (_, k) => k % 7).join(','), `,"${'x'.repeat(100000)}",1`]);
+  // Messages go back and forth while it reads.
+  const channel = new MessageChannel();
+  let answered = 0;
+  let reading = true;
+  channel.port1.onmessage = () => {
+    answered++;
+    if (reading) channel.port2.postMessage(null);
+  };
+  channel.port2.postMessage(null);
+  const prepared = await prepareScriptInSteps(bytes);
+  reading = false;
+  channel.port1.close();
+  // 300,002 items: five steps of 65,536 items; the long item ends one.
+  assert.ok(answered >= 5, `${answered} messages answered`);
+  const whole = prepareScript(bytes);
+  assert.deepEqual(prepared, whole);
+  assert.equal(prepared.count, 300002);
 });
 
 test('the closing part is the last NVAR and DATA lines; a script that has none is no table\'s', () => {

@@ -48,6 +48,15 @@ const MADE = {
   'doubled.qb': ['TITLE="The ""Old"" Town";', 'STUB="a";', 'VALUES("a")="x";', 'DATA=', '1;'],
   'garbage.qb': ['STUB="a";', 'VALUES("a")="x";', '\x01\x02 =%%% ;', 'DATA=', '1;'],
   'commaless.qb': ['STUB="a";', 'VALUES("a")="x","y","z";', 'DATA=', '10 20', '7', ';'],
+  // A million cells, each its own index; and one DATA item of 50 MB.
+  'million.qb': Buffer.from([
+    'TITLE="A million cells";', 'STUB="row";', 'HEADING="column";',
+    `VALUES("row")=${Array.from({ length: 1000 }, (_, k) => `"r${k + 1}"`).join(',')};`,
+    `VALUES("column")=${Array.from({ length: 1000 }, (_, k) => `"c${k + 1}"`).join(',')};`, 'DATA=',
+    ...Array.from({ length: 1000 }, (_, r) => Array.from({ length: 1000 }, (_, c) => 1000 * r + c).join(' ')), ';', '',
+  ].join('\r\n'), 'latin1'),
+  'huge.qb': Buffer.from(['STUB="item";', 'HEADING="kind";', 'VALUES("item")="only";', 'VALUES("kind")="text","number";',
+    'DATA=', `"${'abcdefghij'.repeat(5e6)}" 1;`, ''].join('\r\n'), 'latin1'),
 };
 // Tables whose lines reach for what the sandbox needs, or try to leave it.
 const PROBES = {
@@ -432,6 +441,121 @@ test('print: no controls; caption, units, the table in blocks of columns with th
     await nextFrame(page);
     assert.equal(await page.evaluate(() => document.querySelectorAll('#output td.number').length > 0), true);
   }
+});
+
+test('the XLSX of a million cells is written in a Worker, the page answering meanwhile and saying how far it is', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/million.qb.js&stub=1');
+  // Started here, then waited for: a driver gives up on a script of over
+  // 30 s.
+  await page.evaluate(() => {
+    const resolve = (result) => { window.xlsxWritten = result; };
+    const status = document.getElementById('status');
+    const seen = [];
+    new MutationObserver(() => seen.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+    // Messages go back and forth while the file is written.
+    const channel = new MessageChannel();
+    let answered = 0;
+    let writing = true;
+    channel.port1.onmessage = () => {
+      answered++;
+      if (writing) channel.port2.postMessage(null);
+    };
+    const { click } = HTMLAnchorElement.prototype;
+    HTMLAnchorElement.prototype.click = async function record() {
+      writing = false;
+      HTMLAnchorElement.prototype.click = click;
+      const { unzipSync, strFromU8 } = await import(new URL('vendor/fflate/browser.js', document.baseURI).href);
+      const parts = unzipSync(new Uint8Array(await (await fetch(this.href)).arrayBuffer()));
+      // Each sheet's last row, and the end of its text.
+      const lastRow = (name) => {
+        const xml = strFromU8(parts[name]);
+        return xml.slice(xml.lastIndexOf('<row '));
+      };
+      setTimeout(() => resolve({
+        name: this.download, answered, seen, parts: Object.keys(parts),
+        table: lastRow('xl/worksheets/sheet1.xml'), cells: lastRow('xl/worksheets/sheet2.xml'),
+      }), 0);
+    };
+    document.getElementById('xlsx').click();
+    channel.port2.postMessage(null);
+  });
+  await waitFor(page, () => window.xlsxWritten !== undefined, null, 600000);
+  const written = await page.evaluate(() => window.xlsxWritten);
+  assert.equal(written.name, 'million.qb.xlsx');
+  assert.deepEqual(written.parts, ['[Content_Types].xml', '_rels/.rels', 'xl/workbook.xml', 'xl/_rels/workbook.xml.rels',
+    'xl/styles.xml', 'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml']);
+  // Under the title and an empty line: the columns' heading, the rows'
+  // name, then 1,000 rows; and one row per cell under its names.
+  assert.ok(written.table.startsWith('<row r="1004"><c r="A1004" t="inlineStr" s="1"><is><t xml:space="preserve">r1000</t></is></c>'
+    + '<c r="B1004" s="2"><v>999000</v></c>'), written.table.slice(0, 200));
+  assert.ok(written.table.endsWith('<c r="ALM1004" s="2"><v>999999</v></c></row></sheetData></worksheet>'), written.table.slice(-200));
+  assert.equal(written.cells, '<row r="1000003"><c r="A1000003" t="inlineStr"><is><t xml:space="preserve">r1000</t></is></c>'
+    + '<c r="B1000003" t="inlineStr"><is><t xml:space="preserve">c1000</t></is></c><c r="C1000003" s="2"><v>999999</v></c></row>'
+    + '</sheetData></worksheet>');
+  // The page went on answering while the Worker wrote; the status said how
+  // far it was, more and more, then that the file was saved.
+  assert.ok(written.answered >= 10, `${written.answered} messages answered`);
+  const shares = written.seen.map((text) => /^Writing the XLSX file: (\d+) %…$/.exec(text)?.[1]).filter(Boolean).map(Number);
+  assert.ok(shares.length >= 2 && shares.every((share, k) => k === 0 || share >= shares[k - 1]), written.seen.join(' | '));
+  assert.equal(written.seen.at(-1), 'The table was saved as XLSX, in the view on show and one row per cell of it.');
+});
+
+test('Cancel ends the Worker that writes an XLSX file, and nothing is saved', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/million.qb.js&stub=1');
+  const cancelled = await page.evaluate(() => new Promise((resolve) => {
+    let ended = 0;
+    const { terminate } = Worker.prototype;
+    Worker.prototype.terminate = function counted() {
+      ended++;
+      return terminate.call(this);
+    };
+    let saved = false;
+    HTMLAnchorElement.prototype.click = () => { saved = true; };
+    const status = document.getElementById('status');
+    const cancel = document.getElementById('cancel');
+    const observer = new MutationObserver(() => {
+      if (!/^Writing the XLSX file: \d+ %/.test(status.textContent)) return;
+      observer.disconnect();
+      const shown = !cancel.hidden;
+      cancel.click();
+      // A moment for a file that a Worker left running would give.
+      setTimeout(() => resolve({ shown, ended, saved, status: status.textContent, hidden: cancel.hidden }), 500);
+    });
+    observer.observe(status, { childList: true, characterData: true, subtree: true });
+    document.getElementById('xlsx').click();
+  }));
+  assert.deepEqual(cancelled, { shown: true, ended: 1, saved: false, status: 'The XLSX file was not written: cancelled.', hidden: true });
+});
+
+test('a view too big to print says so, in the status and on the paper; a smaller view of it prints', async (t) => {
+  const page = await newPage(t);
+  const printed = (query) => open(page, query).then(() => page.evaluate(() => {
+    let asked = false;
+    window.print = () => { asked = true; };
+    document.getElementById('print').click();
+    window.dispatchEvent(new Event('beforeprint'));
+    const paper = document.getElementById('print-table');
+    const result = { asked, status: document.getElementById('status').textContent, paper: paper.textContent, tables: paper.querySelectorAll('table').length };
+    window.dispatchEvent(new Event('afterprint'));
+    return result;
+  }));
+  const refusal = 'This view is too big to print: 250,000 cells, where a print takes at most 20,000. '
+    + 'Tick fewer values to print it, or save it as CSV or XLSX.';
+  assert.deepEqual(await printed('?table=../tables/large.qb.js&stub=2'), { asked: false, status: refusal, paper: refusal, tables: 0 });
+  // 10 rows of 2,000 columns.
+  const small = await printed('?table=../tables/large.qb.js&stub=2&pick=item:1-2000');
+  assert.equal(small.asked, true);
+  assert.ok(small.tables > 1 && small.paper.includes('i2000'), small.status);
+});
+
+test('a DATA item of 50 MB opens at once, its cell drawn cut', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/huge.qb.js');
+  assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Showing huge.qb.js: 1 row by 2 columns.');
+  const cells = await page.evaluate(() => [...document.querySelectorAll('#output td.number')].map((td) => td.textContent));
+  assert.deepEqual(cells, [`${'abcdefghij'.repeat(100).slice(0, 999)}…`, '1']);
 });
 
 test('a table of 250,000 cells has the right headings far down and far right, in sight after scrolling', async (t) => {

@@ -20,7 +20,8 @@ import { tableOfScript } from './node_table.mjs';
 import { arrange, defaultView, viewOfQuery } from '../../viewer/model/view.js';
 import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
 import { footnoteText } from '../../viewer/model/declarations.js';
-import { xlsxPartsOf, columnName, xmlText, crc32 } from '../../viewer/exports/xlsx.js';
+import { xlsxPartsOf, writeWorkbook, columnName, xmlText } from '../../viewer/exports/xlsx.js';
+import { fflate } from './fflate.mjs';
 
 const __dirname = path.dirname(fileURLToPath(import.meta.url));
 
@@ -45,7 +46,7 @@ after(() => {
 function readBack(layouts) {
   const files = layouts.map((layout, k) => {
     const file = path.join(folder, `export-${k}.xlsx`);
-    fs.writeFileSync(file, Buffer.concat(xlsxPartsOf(layout).map((part) => new Uint8Array(part.buffer ?? part))));
+    fs.writeFileSync(file, Buffer.concat(xlsxPartsOf(layout, fflate)));
     return file;
   });
   const read = childProcess.spawnSync(python, [path.join(__dirname, 'xlsx_read.py'), ...files], { maxBuffer: 1 << 28 });
@@ -144,10 +145,28 @@ test('a view exports as shown: its layout, the values ticked, the sort, the vari
   checkSheets(layouts, cases.map(([, fixed]) => captionOf(table, fixed)), (k) => cases[k][0]);
 });
 
-test('column letters, texts XML cannot carry, the archive\'s checksum', () => {
+test('the sheets go into the archive row by row, never as one text', () => {
+  const table = tableOfScript(path.join(folder, 'population.qb.js'));
+  const layout = arrange(table, defaultView(table, 1));
+  // A ZIP stream that keeps what each part is given, write by write.
+  const writes = {};
+  let ended = false;
+  const zip = {
+    part: (name) => ({ write: (text) => (writes[name] ??= []).push(text), end() {} }),
+    end: () => { ended = true; },
+  };
+  writeWorkbook(layout, zip);
+  assert.ok(ended);
+  const rows = layout.rows.count;
+  for (const [name, count] of [['xl/worksheets/sheet1.xml', rows], ['xl/worksheets/sheet2.xml', rows * layout.columns.count]]) {
+    const rowWrites = writes[name].filter((text) => text.startsWith('<row '));
+    assert.ok(rowWrites.length >= count && rowWrites.every((text) => text.split('<row ').length === 2), name);
+  }
+});
+
+test('column letters, texts XML cannot carry', () => {
   assert.deepEqual([0, 25, 26, 701, 702, 16383].map(columnName), ['A', 'Z', 'AA', 'ZZ', 'AAA', 'XFD']);
   assert.equal(xmlText('a\x01b_x0041_<&>'), 'a_x0001_b_x005F_x0041_&lt;&amp;&gt;');
   // XML reads a CR as a line feed; tabs and line feeds it keeps.
   assert.equal(xmlText('one\r\ntwo\tthree\rfour'), 'one_x000D_\ntwo\tthree_x000D_four');
-  assert.equal(crc32(new TextEncoder().encode('123456789')), 0xcbf43926);
 });

@@ -6,7 +6,7 @@
 // Lines are made one at a time for any range of rows and columns, so that
 // a window of a table of millions of cells costs what the window holds.
 
-import { labelOf } from '../model/layout.js';
+import { drawnText, labelOf } from '../model/layout.js';
 import { isNumberText } from '../model/numbers.js';
 
 // The heading of the value column where no variable heads the columns.
@@ -90,6 +90,12 @@ export class DataCell {
   // stands, '' for a hole.
   get text() {
     return this.layout.cell(this.row, this.dataColumn);
+  }
+
+  // The text as a cell on screen or paper draws it: cut at CELL_DRAWN
+  // characters (layout.js), where the exports carry it whole.
+  get drawnText() {
+    return drawnText(this.text);
   }
 
   // The text unrounded, as the table writes it.

@@ -263,7 +263,7 @@ export class TableView {
       index: line + 1,
       cells: [
         ...headings.map((cell) => headPlanOf(cell, kind)),
-        ...cells.map((cell) => cellPlan('td', cell.text, { class: 'number', 'aria-colindex': cell.column + 1 })),
+        ...cells.map((cell) => cellPlan('td', cell.drawnText, { class: 'number', 'aria-colindex': cell.column + 1 })),
       ],
     }));
   }

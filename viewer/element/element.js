@@ -17,11 +17,12 @@
 // global of the page, quorjet-table.js, with sandbox.html (and
 // vendor/echarts/) beside them.
 
-import { captionAndNotesOf, captionOf, variableNotesOf } from '../drawing/caption.js';
+import { captionAndNotesOf } from '../drawing/caption.js';
+import { captionOf, variableNotesOf } from '../drawing/caption-elements.js';
 import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { tableOf } from '../model/declarations.js';
-import { prepareScript } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, grouped, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
@@ -118,7 +119,7 @@ function elementTableOf(layout, rowsDrawn) {
   for (const { kind, headings, cells } of rowLinesOf(layout, { rowCount: rowsDrawn })) {
     const tr = elementNode('tr');
     for (const cell of headings) tr.append(elementHeadingOf(cell, kind));
-    for (const cell of cells) tr.append(elementNode('td', {}, cell.text));
+    for (const cell of cells) tr.append(elementNode('td', {}, cell.drawnText));
     body.append(tr);
   }
   element.append(head, body);
@@ -211,9 +212,11 @@ class QuorjetTable extends HTMLElement {
       } catch (error) {
         throw new ScriptError(`The script could not be read from ${url} (${error.message}).`);
       }
+      // Read in steps, the page free between them: the element has no
+      // Worker of its own, which a page's policy may not allow anyway.
       let prepared;
       try {
-        prepared = prepareScript(bytes);
+        prepared = await prepareScriptInSteps(bytes);
       } catch (error) {
         throw new ScriptError(`The script is not a converted table's script: ${error.message}.`);
       }

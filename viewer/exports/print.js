@@ -2,6 +2,7 @@
 // across a page.
 
 import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
+import { grouped } from '../model/view.js';
 
 function escapeHtml(text) {
   return text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -50,7 +51,7 @@ function printBlockOf(layout, first, end) {
   parts.push('</thead><tbody>');
   for (const { kind, headings, cells } of rowLinesOf(layout, part)) {
     parts.push('<tr>', ...headings.map((cell) => printHeadingOf(cell, kind)));
-    for (const cell of cells) parts.push(`<td class="number">${escapeHtml(cell.text)}</td>`);
+    for (const cell of cells) parts.push(`<td class="number">${escapeHtml(cell.drawnText)}</td>`);
     parts.push('</tr>');
   }
   parts.push('</tbody></table>');
@@ -70,4 +71,20 @@ export function printHtmlOf(layout, widths, caption, notes) {
   }
   parts.push(...notes.map((note) => `<p class="note">${escapeHtml(note)}</p>`));
   return parts.join('');
+}
+
+// The most cells a print takes. A browser makes the print's HTML and lays
+// it out on the page's own thread at about 6 µs a cell (Chromium, on the
+// machine of docs/performance.md), so that 20,000 cells keep that under
+// 200 ms, and 20,000 cells are some 40 printed pages already; 5.4 million
+// never finished.
+export const MAX_PRINTED_CELLS = 20000;
+
+// What the print says in place of a view too big to print (`layout`,
+// view.js's arrange), or null for a view that prints.
+export function printRefusalOf(layout) {
+  const cells = layout.rows.count * layout.columns.count;
+  if (cells <= MAX_PRINTED_CELLS) return null;
+  return `This view is too big to print: ${grouped(cells)} cells, where a print takes at most ${grouped(MAX_PRINTED_CELLS)}. `
+    + 'Tick fewer values to print it, or save it as CSV or XLSX.';
 }

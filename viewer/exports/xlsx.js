@@ -2,13 +2,21 @@
 // shown (its layout, values ticked and sort), its headings merged over the
 // columns and rows they head, numbers as numbers and symbols as text, and
 // a sheet with one row per cell of the view; each with the caption, units
-// and notes on top. The few XML parts of the
-// format are written here and packed by a small ZIP writer (entries
-// stored, not compressed), so that the site needs no library for it.
+// and notes on top. The few XML parts of the format are written here, row
+// by row into a ZIP stream (zip-stream.js) that deflates them as they come,
+// so that no sheet is ever one text, whatever its number of rows.
 
 import { cellHeadingsOf, cellRecordsOf } from './csv.js';
+import { ZipStream } from './zip-stream.js';
 import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
 import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf, textColumnOf } from '../drawing/cell-plan.js';
+
+// The ZIP library, fflate's browser module, where the web build puts it
+// beside the page.
+export const ZIP_LIBRARY = new URL('../vendor/fflate/browser.js', import.meta.url).href;
+
+// The file's media type.
+export const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 // What a sheet can hold.
 const MAX_ROWS = 1048576;
@@ -18,11 +26,15 @@ const MAX_COLUMNS = 16384;
 // (which XML reads as a line feed) and "_x" that would read like their
 // escape written as the format's _xHHHH_ escapes.
 export function xmlText(text) {
+  if (!XML_SPECIAL.test(text)) return text;
   return text
     .replace(/_x(?=[0-9A-Fa-f]{4}_)/g, '_x005F_x')
     .replace(/[\x00-\x08\x0b-\x1f\ufffe\uffff]/g, (c) => `_x${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}_`)
     .replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 }
+
+// What xmlText changes: most texts hold none of it.
+const XML_SPECIAL = /_x|[\x00-\x08\x0b-\x1f\ufffe\uffff&<>"]/;
 
 // The column letters of column `index` (from 0): A, ..., Z, AA, ...
 export function columnName(index) {
@@ -36,14 +48,21 @@ export function columnName(index) {
 const STYLE_HEADING = 1;
 const STYLE_NUMBER = 2;
 
-// A sheet being written: rows of cells, the merged ranges, the columns'
-// widths, and the rows and columns of headings that stay in sight.
+// A sheet being written into `part` (a ZIP stream's): the columns' widths
+// and the rows and columns of headings that stay in sight, set before the
+// first row; then rows of cells, each written as it is put; the merged
+// ranges, kept as numbers until the rows are done. `onRow()` is called for
+// each row.
 class SheetWriter {
-  constructor() {
-    this.rows = [];
-    this.merges = [];
+  constructor(part, onRow) {
+    this.part = part;
+    this.onRow = onRow;
+    this.started = false;
+    this.merges = new Uint32Array(64);
+    this.mergeCount = 0;
     this.widths = [];
     this.frozen = { rows: 0, columns: 0 };
+    this.columnNames = [];
   }
 
   // Columns [first, last] (from 0) `characters` wide.
@@ -55,34 +74,63 @@ class SheetWriter {
   // numbers, or {text, style}.
   put(row, first, cells) {
     const parts = cells.map((cell, k) => {
-      const ref = `${columnName(first + k)}${row + 1}`;
+      const ref = `${this.columnName(first + k)}${row + 1}`;
       if (cell === null || cell === '') return '';
       if (typeof cell === 'number') return `<c r="${ref}" s="${STYLE_NUMBER}"><v>${cell}</v></c>`;
       const { text, style } = typeof cell === 'object' ? cell : { text: cell, style: 0 };
       return `<c r="${ref}" t="inlineStr"${style ? ` s="${style}"` : ''}><is><t xml:space="preserve">${xmlText(text)}</t></is></c>`;
     });
-    this.rows.push(`<row r="${row + 1}">${parts.join('')}</row>`);
+    if (!this.started) this.start();
+    this.part.write(`<row r="${row + 1}">${parts.join('')}</row>`);
+    this.onRow();
+  }
+
+  // columnName(index), kept for the next rows.
+  columnName(index) {
+    while (this.columnNames.length <= index) this.columnNames.push(columnName(this.columnNames.length));
+    return this.columnNames[index];
   }
 
   merge(row, column, rows, columns) {
-    if (rows > 1 || columns > 1) {
-      this.merges.push(`${columnName(column)}${row + 1}:${columnName(column + columns - 1)}${row + rows}`);
+    if (rows <= 1 && columns <= 1) return;
+    if (this.mergeCount + 4 > this.merges.length) {
+      const grown = new Uint32Array(this.merges.length * 2);
+      grown.set(this.merges);
+      this.merges = grown;
     }
+    this.merges.set([row, column, rows, columns], this.mergeCount);
+    this.mergeCount += 4;
   }
 
-  xml() {
-    const merges = this.merges.length
-      ? `<mergeCells count="${this.merges.length}">${this.merges.map((ref) => `<mergeCell ref="${ref}"/>`).join('')}</mergeCells>`
-      : '';
+  // The sheet's start, up to its first row: the headings in sight and the
+  // columns' widths.
+  start() {
+    this.started = true;
     const { rows, columns } = this.frozen;
     const pane = rows || columns
       ? `<pane${columns ? ` xSplit="${columns}"` : ''}${rows ? ` ySplit="${rows}"` : ''} topLeftCell="${columnName(columns)}${rows + 1}"`
         + ` activePane="${rows && columns ? 'bottomRight' : rows ? 'bottomLeft' : 'topRight'}" state="frozen"/>`
       : '';
     const cols = this.widths.length ? `<cols>${this.widths.join('')}</cols>` : '';
-    return `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="${MAIN_NS}">`
-      + `<sheetViews><sheetView workbookViewId="0">${pane}</sheetView></sheetViews>${cols}`
-      + `<sheetData>${this.rows.join('')}</sheetData>${merges}</worksheet>`;
+    this.part.write(`<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="${MAIN_NS}">`
+      + `<sheetViews><sheetView workbookViewId="0">${pane}</sheetView></sheetViews>${cols}<sheetData>`);
+  }
+
+  // The sheet's end: the merged ranges after the rows.
+  end() {
+    if (!this.started) this.start();
+    this.part.write('</sheetData>');
+    const count = this.mergeCount / 4;
+    if (count > 0) {
+      this.part.write(`<mergeCells count="${count}">`);
+      for (let k = 0; k < this.mergeCount; k += 4) {
+        const [row, column, rows, columns] = this.merges.subarray(k, k + 4);
+        this.part.write(`<mergeCell ref="${columnName(column)}${row + 1}:${columnName(column + columns - 1)}${row + rows}"/>`);
+      }
+      this.part.write('</mergeCells>');
+    }
+    this.part.write('</worksheet>');
+    this.part.end();
   }
 }
 
@@ -117,13 +165,27 @@ function tooBig(what) {
   return new Error(`The table is too big for a spreadsheet: ${what}.`);
 }
 
-// The sheet of the view as shown.
-function layoutSheet(layout, caption) {
+// Throws the Error of tooBig where the sheet of the view as shown would
+// not fit in a sheet.
+function checkLayoutSheet(layout, caption) {
   const { rows, columns, corner } = layout;
   if (corner + columns.count > MAX_COLUMNS) throw tooBig(`${columns.count} columns in the layout on show`);
   if (caption.length + 1 + columns.variables.length + 1 + rows.count > MAX_ROWS) throw tooBig(`${rows.count} rows in the layout on show`);
-  const sheet = new SheetWriter();
-  const top = putCaption(sheet, caption);
+}
+
+// The sheet of the view as shown, into `part`: the cell plan's lines.
+function layoutSheet(layout, caption, part, onRow) {
+  const { rows, columns, corner } = layout;
+  const sheet = new SheetWriter(part, onRow);
+  // The headings stay in sight; each row variable's column as wide as its
+  // values, the data columns as their headings and the first cells.
+  const top = caption.length + 1;
+  sheet.frozen = { rows: top + headLineCount(layout), columns: rows.variables.length };
+  rows.variables.forEach((v, k) => sheet.width(k, k, widthOf([v.name, ...v.values], 6, 40)));
+  const sample = firstTextsOf(layout, SHEET_WIDTH_SAMPLE);
+  const innermost = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
+  sheet.width(corner, corner + columns.count - 1, widthOf([...innermost, ...sample], 8, 24));
+  putCaption(sheet, caption);
   // Each value that heads several columns or rows merged over them.
   const width = corner + columns.count;
   const headingOf = (cell, line) => {
@@ -141,34 +203,31 @@ function layoutSheet(layout, caption) {
     for (const cell of cells) texts[cell.column] = valueCell(cell.value, cell.text);
     sheet.put(top + line, 0, texts);
   }
-  const firstDataRow = top + headLineCount(layout);
-  // The headings stay in sight; each row variable's column as wide as its
-  // values, the data columns as their headings and the first cells.
-  sheet.frozen = { rows: firstDataRow, columns: rows.variables.length };
-  rows.variables.forEach((v, k) => sheet.width(k, k, widthOf([v.name, ...v.values], 6, 40)));
-  const sample = firstTextsOf(layout, SHEET_WIDTH_SAMPLE);
-  const headings = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
-  sheet.width(corner, corner + columns.count - 1, widthOf([...headings, ...sample], 8, 24));
-  return sheet.xml();
+  sheet.end();
 }
 
-// The sheet of one row per cell of the view: a column for each variable,
-// then the value.
-function cellsSheet(layout, caption) {
+// Throws the Error of tooBig where the sheet of one row per cell would not
+// fit in a sheet.
+function checkCellsSheet(layout, caption) {
   const count = layout.rows.count * layout.columns.count;
   if (caption.length + 2 + count > MAX_ROWS) throw tooBig(`${count} cells, one to a row`);
-  const sheet = new SheetWriter();
-  let row = putCaption(sheet, caption);
+}
+
+// The sheet of one row per cell of the view, into `part`: a column for
+// each variable, then the value.
+function cellsSheet(layout, caption, part, onRow) {
+  const sheet = new SheetWriter(part, onRow);
   const names = cellHeadingsOf(layout);
-  sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
-  sheet.frozen = { rows: row, columns: 0 };
-  for (const { labels, cell } of cellRecordsOf(layout)) sheet.put(row++, 0, [...labels, valueCell(cell.value, cell.exact)]);
+  sheet.frozen = { rows: caption.length + 2, columns: 0 };
   const { columns } = layout;
   const variables = [...layout.rows.variables, ...columns.variables];
   variables.forEach((v, at) => sheet.width(at, at, widthOf([v.name, ...v.values], 6, 40)));
   layout.fixed.forEach((f, j) => sheet.width(variables.length + j, variables.length + j, widthOf([f.name, f.value], 6, 40)));
   sheet.width(names.length - 1, names.length - 1, 12);
-  return sheet.xml();
+  let row = putCaption(sheet, caption);
+  sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
+  for (const { labels, cell } of cellRecordsOf(layout)) sheet.put(row++, 0, [...labels, valueCell(cell.value, cell.exact)]);
+  sheet.end();
 }
 
 // The lines on top of each sheet: title, the variables cut to one value,
@@ -194,11 +253,12 @@ function stylesXml(decimals) {
     + '</styleSheet>';
 }
 
-// The parts of the workbook of `layout` (view.js's arrange), by name.
-function workbookParts(layout) {
-  const { table } = layout;
-  const caption = sheetCaptionOf(layout);
-  const sheets = [['Table', layoutSheet(layout, caption)], ['Cells', cellsSheet(layout, caption)]];
+// The names of the workbook's sheets and the functions that write them.
+/** @type {[string, (layout: any, caption: string[], part: any, onRow: () => void) => void][]} */
+const SHEETS = [['Table', layoutSheet], ['Cells', cellsSheet]];
+
+// The parts of the workbook but its sheets, by name.
+function workbookParts(table, sheets) {
   const xml = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
   const sheetType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml';
   return [
@@ -218,74 +278,41 @@ function workbookParts(layout) {
       + sheets.map((_, k) => `<Relationship Id="rId${k + 1}" Type="${REL_NS}/worksheet" Target="worksheets/sheet${k + 1}.xml"/>`).join('')
       + `<Relationship Id="rId${sheets.length + 1}" Type="${REL_NS}/styles" Target="styles.xml"/></Relationships>`],
     ['xl/styles.xml', stylesXml(table.decimals)],
-    ...sheets.map(([, sheetXml], k) => [`xl/worksheets/sheet${k + 1}.xml`, sheetXml]),
   ];
 }
 
-const CRC_TABLE = (() => {
-  const crcs = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcs[n] = c >>> 0;
-  }
-  return crcs;
-})();
+// How many rows go by between two reports of the progress.
+const PROGRESS_ROWS = 4096;
 
-export function crc32(bytes) {
-  let crc = 0xffffffff;
-  for (let k = 0; k < bytes.length; k++) crc = CRC_TABLE[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
-  return (crc ^ 0xffffffff) >>> 0;
-}
-
-// A ZIP archive of `files` ([name, text]), each stored as UTF-8, as the
-// pieces of a Blob. Archives past 4 GiB would need ZIP64: a sheet holds
-// far less.
-function zipParts(files) {
-  const encoder = new TextEncoder();
-  const parts = [];
-  const directory = [];
-  let offset = 0;
-  for (const [name, text] of files) {
-    const nameBytes = encoder.encode(name);
-    const data = encoder.encode(text);
-    const crc = crc32(data);
-    // Version 2.0, no flags, stored, no time, the CRC and sizes.
-    const fields = (view, at) => {
-      view.setUint16(at, 20, true);
-      view.setUint16(at + 2, 0x0800, true);
-      view.setUint16(at + 4, 0, true);
-      view.setUint32(at + 6, 0x00210000, true);
-      view.setUint32(at + 10, crc, true);
-      view.setUint32(at + 14, data.length, true);
-      view.setUint32(at + 18, data.length, true);
-      view.setUint16(at + 22, nameBytes.length, true);
-    };
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    fields(local, 4);
-    parts.push(local, nameBytes, data);
-    const central = new DataView(new ArrayBuffer(46));
-    central.setUint32(0, 0x02014b50, true);
-    central.setUint16(4, 20, true);
-    fields(central, 6);
-    central.setUint32(42, offset, true);
-    directory.push(central, nameBytes);
-    offset += 30 + nameBytes.length + data.length;
+// Writes the XLSX file of the view on show (`layout`, view.js's arrange)
+// into `zip` (a ZipStream) and ends it, calling `onProgress(share)` as the
+// sheets' rows are written (share from 0 to 1). Throws an Error that says
+// so, before writing anything, for a view that no sheet can hold.
+/** @param {(share: number) => void} [onProgress] */
+export function writeWorkbook(layout, zip, onProgress = () => {}) {
+  const caption = sheetCaptionOf(layout);
+  checkLayoutSheet(layout, caption);
+  checkCellsSheet(layout, caption);
+  for (const [name, text] of workbookParts(layout.table, SHEETS)) {
+    const part = zip.part(name);
+    part.write(text);
+    part.end();
   }
-  const size = directory.reduce((n, part) => n + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, files.length, true);
-  end.setUint16(10, files.length, true);
-  end.setUint32(12, size, true);
-  end.setUint32(16, offset, true);
-  return [...parts, ...directory, end];
+  // The rows of both sheets, give or take their captions and headings.
+  const total = layout.rows.count * (1 + layout.columns.count);
+  let written = 0;
+  const onRow = () => {
+    if (++written % PROGRESS_ROWS === 0) onProgress(Math.min(1, written / total));
+  };
+  SHEETS.forEach(([, write], k) => write(layout, caption, zip.part(`xl/worksheets/sheet${k + 1}.xml`), onRow));
+  zip.end();
 }
 
 // The XLSX file of the view on show (`layout`, view.js's arrange), as the
-// pieces of a Blob. Throws an
-// Error that says so for a table that no sheet can hold.
-export function xlsxPartsOf(layout) {
-  return zipParts(workbookParts(layout));
+// pieces of a Blob, written with `fflate` (the module's exports) at once:
+// for Node.js and a page without Workers. Throws as writeWorkbook does.
+export function xlsxPartsOf(layout, fflate) {
+  const pieces = [];
+  writeWorkbook(layout, new ZipStream(fflate, (bytes) => pieces.push(bytes)));
+  return pieces;
 }

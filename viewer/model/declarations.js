@@ -2,7 +2,7 @@
 // its variables, the cells' texts, the caption and the notes.
 
 import { cellText } from './numbers.js';
-import { HOLE, itemNumber, itemText } from './script-data.js';
+import { HOLE, readItem } from './script-data.js';
 
 // The decimals to show: DECIMALS, when the script declares a whole number
 // there; -1 for numbers as they are written.
@@ -61,13 +61,19 @@ export function tableOf({ globals, vars }, data, bytes, name) {
   const { starts, long } = data;
   const text = (key) => (globals[key] === undefined || globals[key] === null ? '' : textOf(globals[key]));
   // The DATA item of cell k as the script writes it: its text, quotes
-  // removed, and whether it is quoted (a symbol such as ".."); null for a
-  // hole.
+  // removed, its number, and whether it is quoted (a symbol such as "..");
+  // null for a hole. The last one read is kept: a cell's text and number
+  // are asked for one after the other, and are read from the bytes once.
+  let lastIndex = -1;
+  let lastItem = null;
   const item = (k) => {
+    if (k === lastIndex) return lastItem;
     const at = starts[k];
-    if (at === HOLE) return null;
-    const text = long.has(k) ? long.get(k).text : itemText(bytes, at);
-    return { text, quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
+    if (at === HOLE) lastItem = null;
+    else if (long.has(k)) lastItem = { ...long.get(k), quoted: bytes[at] === 0x22 || bytes[at] === 0x27 };
+    else lastItem = readItem(bytes, at);
+    lastIndex = k;
+    return lastItem;
   };
   return {
     name,
@@ -101,7 +107,7 @@ export function tableOf({ globals, vars }, data, bytes, name) {
     },
     // The number of cell k as a page that loads the script has it, NaN
     // for a symbol or an empty cell.
-    value: (k) => (long.has(k) ? long.get(k).value : itemNumber(bytes, starts[k])),
+    value: (k) => item(k)?.value ?? NaN,
   };
 }
 

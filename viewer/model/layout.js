@@ -29,6 +29,16 @@ export function layoutOf(table, stubCount) {
   };
 }
 
+// The most characters that a cell draws: a longer text (an item of
+// megabytes) is cut there, with an ellipsis. Its cell would not show more
+// of it, and a browser takes seconds to lay megabytes out in one cell; the
+// exports carry the text whole.
+export const CELL_DRAWN = 1000;
+
+export function drawnText(text) {
+  return text.length > CELL_DRAWN ? `${text.slice(0, CELL_DRAWN - 1)}\u2026` : text;
+}
+
 // The value of the variable at `level` that heads row or column `index`:
 // of the row `side.order` puts there, where the rows are sorted (view.js).
 export function labelOf(side, level, index) {

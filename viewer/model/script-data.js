@@ -24,12 +24,16 @@ const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u203
 // longer run, to megabytes, is decoded whole.
 const SHORT_RUN = 32;
 const CP1252_DECODER = new TextDecoder(SCRIPT_ENCODING);
+// Node's decoder gives bytes 0x80 to 0x9f their latin1 code points, which
+// are then replaced; a browser's gives windows-1252's, and a text of
+// megabytes is not searched for them again.
+const DECODER_IS_LATIN1 = CP1252_DECODER.decode(new Uint8Array([0x80])) !== CP1252_HIGH[0];
 
 // The text of bytes[from, to) as windows-1252.
 export function decodeBytes(bytes, from, to) {
   if (to - from > SHORT_RUN) {
-    // Node's decoder gives bytes 0x80 to 0x9f their latin1 code points.
-    return CP1252_DECODER.decode(bytes.subarray(from, to)).replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+    const text = CP1252_DECODER.decode(bytes.subarray(from, to));
+    return DECODER_IS_LATIN1 ? text.replace(/[\x80-\x9f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]) : text;
   }
   let text = '';
   for (let k = from; k < to; k++) {
@@ -102,6 +106,14 @@ function itemEnd(bytes, at, to) {
   const first = bytes[at];
   let k = at + 1;
   if (first === QUOTE || first === APOSTROPHE) {
+    // Most texts hold no backslash and no line break before their closing
+    // quote, which the bytes' own searches find at once in an item of
+    // megabytes.
+    const close = bytes.indexOf(first, k);
+    if (close >= 0 && close < to) {
+      const inner = bytes.subarray(k, close);
+      if (inner.indexOf(BACKSLASH) < 0 && inner.indexOf(CR) < 0 && inner.indexOf(LF) < 0) return close + 1;
+    }
     // A backslash takes the next character, a line break (CR LF) whole.
     while (k < to && bytes[k] !== first && bytes[k] !== CR && bytes[k] !== LF) {
       k += bytes[k] !== BACKSLASH ? 1 : bytes[k + 1] === CR && bytes[k + 2] === LF ? 3 : 2;
@@ -144,18 +156,25 @@ export function readQuoted(quoted) {
 // so that a cell of megabytes is not decoded again each time it is drawn.
 const LONG_ITEM = 1 << 16;
 
+// How many items the reading of a DATA list takes between two steps.
+const STEP_ITEMS = 1 << 16;
+
 // The DATA list of the script `bytes`, split as splitScript says: the
 // offset of each item (HOLE for a hole), in a Uint32Array, the count, and
 // `long`, the items longer than LONG_ITEM by their index, each with its
-// text and number as itemText and itemNumber give them. `firstLine` is the script's line number of the list's first line. Throws
-// a scriptError for an item that is no number and no quoted text, or for
-// items that a page would not read as a list.
-export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
+// text and number as itemText and itemNumber give them. `firstLine` is the
+// script's line number of the list's first line. A generator that stops
+// after each STEP_ITEMS items, and before and after each pass over a long
+// item, and returns the list. Throws a scriptError for an item that is no
+// number and no quoted text, or for items that a page would not read as a
+// list.
+function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
   let count = 0;
   let line = firstLine;
   let wantItem = true;
   const long = new Map();
+  let nextStep = STEP_ITEMS;
   const add = (start) => {
     if (count === starts.length) {
       const grown = new Uint32Array(starts.length * 2);
@@ -165,6 +184,10 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
     starts[count++] = start;
   };
   for (let k = dataStart; k < dataEnd;) {
+    if (count >= nextStep) {
+      yield;
+      nextStep = count + STEP_ITEMS;
+    }
     const b = bytes[k];
     if (isBlank(b)) {
       if (b === LF) line++;
@@ -183,7 +206,11 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
+      // An item of megabytes takes a step for each pass over it.
+      const isLong = end - k > LONG_ITEM;
+      if (isLong) yield;
       const text = decodeBytes(bytes, k, end);
+      if (isLong) yield;
       const quoted = b === QUOTE || b === APOSTROPHE;
       const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
@@ -191,7 +218,10 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       }
       // A line continuation in a text.
       if (quoted) line += lineCount(bytes, k, end);
-      if (end - k > LONG_ITEM) long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
+      if (isLong) {
+        long.set(count, { text: quoted ? read.text : read.decimal, value: quoted ? NaN : read.value });
+        nextStep = count;
+      }
       add(k);
       wantItem = false;
       k = end;
@@ -200,15 +230,23 @@ export function readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   return { starts: starts.subarray(0, count), count, long };
 }
 
-// The text of the item that starts at `at` (HOLE: none): a quoted text
-// as JavaScript reads it, a number as its decimal text (readNumberItem's),
-// the table's own digits where it writes a decimal. Only for items that
+// The item that starts at `at` (not a hole), read from the bytes once:
+// {text, value, quoted}, its text and number as itemText and itemNumber
+// give them and whether it is a quoted text. Only for items that
 // readDataList took.
-export function itemText(bytes, at) {
-  if (at === HOLE) return '';
+export function readItem(bytes, at) {
   const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
   const first = text.charCodeAt(0);
-  return first === QUOTE || first === APOSTROPHE ? readQuoted(text).text : readNumberItem(text).decimal;
+  if (first === QUOTE || first === APOSTROPHE) return { text: readQuoted(text).text, value: NaN, quoted: true };
+  const { decimal, value } = readNumberItem(text);
+  return { text: decimal, value, quoted: false };
+}
+
+// The text of the item that starts at `at` (HOLE: none): a quoted text
+// as JavaScript reads it, a number as its decimal text (readNumberItem's),
+// the table's own digits where it writes a decimal.
+export function itemText(bytes, at) {
+  return at === HOLE ? '' : readItem(bytes, at).text;
 }
 
 // The number that a page gets for the item at `at`, NaN for a hole or a
@@ -216,7 +254,7 @@ export function itemText(bytes, at) {
 // exports.
 export function itemNumber(bytes, at) {
   if (at === HOLE || bytes[at] === QUOTE || bytes[at] === APOSTROPHE) return NaN;
-  return readNumberItem(decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length))).value;
+  return readItem(bytes, at).value;
 }
 
 // Everything the page needs of the script `bytes` before its declarations
@@ -225,6 +263,40 @@ export function itemNumber(bytes, at) {
 // {message, line, syntax}). Throws a scriptError when the script does not
 // end like a converted table's.
 export function prepareScript(bytes) {
+  const steps = prepareSteps(bytes);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+}
+
+// prepareScript's work on the page itself, where it has no Worker for it:
+// in steps (of STEP_ITEMS items, or one pass over a long item), each its
+// own task, so
+// that the page answers its reader between them. Resolves with what
+// prepareScript returns, rejects with what it throws.
+export async function prepareScriptInSteps(bytes) {
+  const steps = prepareSteps(bytes);
+  const channel = new MessageChannel();
+  try {
+    for (;;) {
+      const { done, value } = steps.next();
+      if (done) return value;
+      // A message's task, not a timer's, which the browser would delay.
+      await new Promise((resolve) => {
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+      });
+    }
+  } finally {
+    channel.port1.close();
+  }
+}
+
+// prepareScript as a generator that stops between the steps of the
+// reading (the closing part found, then each step of the list) and
+// returns its result.
+function* prepareSteps(bytes) {
   const split = splitScript(bytes);
   if (!split) {
     throw scriptError('it does not end with the NVAR statement and the DATA list that close a converted table\'s script', 0, false);
@@ -232,9 +304,10 @@ export function prepareScript(bytes) {
   const headerLines = lineCount(bytes, 0, split.headerEnd);
   const header = decodeBytes(bytes, 0, split.headerEnd);
   const prepared = { header, headerLines, nvar: split.nvar, starts: new Uint32Array(0), count: 0, long: new Map(), dataError: null };
+  yield;
   try {
     // NVAR's line, then DATA=[, then the list.
-    Object.assign(prepared, readDataList(bytes, split, headerLines + 3));
+    Object.assign(prepared, yield* readDataList(bytes, split, headerLines + 3));
   } catch (error) {
     prepared.dataError = { message: error.message, line: error.line, syntax: error.syntax };
   }

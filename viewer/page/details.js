@@ -1,7 +1,7 @@
 // The details that the viewer shows below a table: what else the script
 // declares. The caption and the notes are drawing/caption.js's.
 
-import { paragraph } from '../drawing/caption.js';
+import { paragraph } from '../drawing/caption-elements.js';
 
 function textOf(value) {
   return Array.isArray(value) ? value.join(', ') : String(value);

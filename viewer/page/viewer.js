@@ -1,16 +1,17 @@
 // The viewer page: loads a table script named in the address (?table=...),
 // picked or converted in the page, checks what it declares and shows it.
 
-import { captionAndNotesOf, captionOf, paragraph, textLinesOf, variableNotesOf } from '../drawing/caption.js';
+import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
+import { captionOf, paragraph, variableNotesOf } from '../drawing/caption-elements.js';
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
-import { printHtmlOf } from '../exports/print.js';
-import { xlsxPartsOf } from '../exports/xlsx.js';
+import { printHtmlOf, printRefusalOf } from '../exports/print.js';
+import { XLSX_TYPE, ZIP_LIBRARY, xlsxPartsOf } from '../exports/xlsx.js';
 import { tableOf } from '../model/declarations.js';
-import { prepareScript } from '../model/script-data.js';
+import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { detailsOf } from './details.js';
@@ -45,10 +46,15 @@ export const page = {
 // slow load shows nothing once a newer one has started.
 let shown = null;
 let loads = 0;
+// What each table was made of ({declared, data, bytes}: the sandbox's
+// declarations, the DATA list as prepareScript read it, the script's
+// bytes), from which the XLSX Worker makes it again.
+const sources = new WeakMap();
 
 // The script `bytes` read apart (prepareScript) in a Worker of the page,
-// or here where the browser gives the page none (a page opened from a
-// folder). Resolves with {prepared, bytes}: the Worker hands the bytes back.
+// or here, in steps, where the browser gives the page none (a page opened
+// from a folder). Resolves with {prepared, bytes}: the Worker hands the
+// bytes back.
 // They go as the view they are, which need not span its whole buffer (the
 // converter's script does not).
 function prepareApart(bytes) {
@@ -56,7 +62,7 @@ function prepareApart(bytes) {
   try {
     worker = new Worker(new URL('./data-worker.js', import.meta.url), { type: 'module' });
   } catch {
-    return Promise.resolve({ prepared: prepareScript(bytes), bytes });
+    return prepareScriptInSteps(bytes).then((prepared) => ({ prepared, bytes }));
   }
   return new Promise((resolve, reject) => {
     worker.onmessage = ({ data }) => {
@@ -85,11 +91,15 @@ export async function readScript(bytes, name, signal) {
     throw new ScriptError(`The script's DATA cannot be read: ${dataError.message}`
       + `${dataError.syntax ? ', so a page that loads the script stops there' : ''}.`, dataError.syntax ? dataError.line : 0);
   }
+  let table;
   try {
-    return tableOf(declared, prepared, bytes, name);
+    table = tableOf(declared, prepared, bytes, name);
   } catch (error) {
     throw new ScriptError(error.message);
   }
+  const { nvar, starts, count, long } = prepared;
+  sources.set(table, { declared, data: { nvar, starts, count, long }, bytes });
+  return table;
 }
 
 // The number of row variables that `text` asks for, or null when it is no
@@ -358,17 +368,86 @@ page.jsonStat.addEventListener('click', () => {
   page.status.textContent = 'The table was saved as JSON-stat, in the view on show: its variables in their order, the values ticked.';
 });
 
-page.xlsx.addEventListener('click', () => {
-  if (!shown) return;
-  let parts;
+const XLSX_SAVED = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
+
+// The XLSX file of the view on show, written in a Worker of the page
+// (xlsx-worker.js), the status saying how far it is; Cancel ends it. Where
+// the Worker does not start, the page writes the file itself.
+function saveXlsx() {
+  const { table, view, layout } = shown;
+  const name = `${baseName()}.xlsx`;
+  let worker;
   try {
-    parts = xlsxPartsOf(shown.layout);
-  } catch (error) {
-    page.status.textContent = error.message;
+    worker = new Worker(new URL('../exports/xlsx-worker.js', import.meta.url), { type: 'module' });
+  } catch {
+    saveXlsxHere(layout, name);
     return;
   }
-  download(parts, `${baseName()}.xlsx`, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
-  page.status.textContent = 'The table was saved as XLSX, in the view on show and one row per cell of it.';
+  let started = false;
+  const done = startRunning(() => {
+    worker.terminate();
+    done();
+    page.status.textContent = 'The XLSX file was not written: cancelled.';
+  });
+  page.status.textContent = 'Writing the XLSX file…';
+  worker.onmessage = ({ data }) => {
+    started = true;
+    if (data.progress !== undefined) {
+      page.status.textContent = `Writing the XLSX file: ${Math.floor(data.progress * 100)} %…`;
+      return;
+    }
+    worker.terminate();
+    done();
+    if (data.error) {
+      page.status.textContent = data.error;
+    } else {
+      download([data.blob], name, XLSX_TYPE);
+      page.status.textContent = XLSX_SAVED;
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    worker.terminate();
+    done();
+    if (started) page.status.textContent = 'The XLSX file could not be written: its Worker failed.';
+    else saveXlsxHere(layout, name);
+  };
+  sendTable(worker, sources.get(table), table.name, view);
+}
+
+// How many bytes, or offsets, go to the XLSX Worker in one message.
+const PIECE_ITEMS = 1 << 22;
+
+// Sends the table's script to the XLSX Worker (xlsx-worker.js says how),
+// then asks for the file. The bytes and offsets go in pieces, each copied
+// in a task of its own: a script of 214 MB and its offsets, copied in one
+// message, held the page 0.7 s.
+async function sendTable(worker, { declared, data, bytes }, name, view) {
+  const { nvar, starts, count, long } = data;
+  worker.postMessage({ start: { declared, nvar, count, long, name, view, size: bytes.length } });
+  for (const [key, array] of [['bytes', bytes], ['starts', starts]]) {
+    for (let at = 0; at < array.length; at += PIECE_ITEMS) {
+      const piece = array.slice(at, at + PIECE_ITEMS);
+      worker.postMessage({ [key]: piece, at }, [piece.buffer]);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+  worker.postMessage({ write: true });
+}
+
+// The XLSX file of `layout` written on the page itself, at once.
+async function saveXlsxHere(layout, name) {
+  try {
+    const fflate = await import(ZIP_LIBRARY);
+    download(xlsxPartsOf(layout, fflate), name, XLSX_TYPE);
+    page.status.textContent = XLSX_SAVED;
+  } catch (error) {
+    page.status.textContent = error.message;
+  }
+}
+
+page.xlsx.addEventListener('click', () => {
+  if (shown) saveXlsx();
 });
 
 page.copy.addEventListener('click', async () => {
@@ -381,12 +460,23 @@ page.copy.addEventListener('click', async () => {
   }
 });
 
-page.print.addEventListener('click', () => window.print());
+// A view too big to print says so, in the status for the button and on
+// the paper for the browser's own Print.
+page.print.addEventListener('click', () => {
+  const refusal = shown?.drawn ? printRefusalOf(shown.layout) : null;
+  if (refusal) page.status.textContent = refusal;
+  else window.print();
+});
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
   if (!shown) return;
   const { layout, drawn } = shown;
   if (!drawn) return;
+  const refusal = printRefusalOf(layout);
+  if (refusal) {
+    page.printTable.replaceChildren(paragraph('print-refused', 'note', refusal));
+    return;
+  }
   const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
   page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes);
   shown.chart?.draw(PRINTED_COLORS, true);
