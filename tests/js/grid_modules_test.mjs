@@ -86,7 +86,7 @@ test('the cell around a place: headings over their runs of columns or rows, the 
   assert.deepEqual(movedBy({ key: 'ArrowDown' }, from, extents, cellAround(layout, from)), { row: 5, column: 0 });
 });
 
-test('row headings share their room by need: short ones whole, long ones at least eight characters', () => {
+test('row headings share their room by need: short ones whole, long ones at least eight characters where there is room', () => {
   const cases = [
     // [needs, room, widths]
     [[10, 20], 100, [10, 20]],
@@ -95,11 +95,13 @@ test('row headings share their room by need: short ones whole, long ones at leas
     [[4, 40, 40], 44, [4, 20, 20]],
     [[6, 30, 60], 50, [6, 22, 22]],
     [[12, 30, 60], 50, [12, 19, 19]],
-    // Every heading at least eight characters, where its text is longer,
-    // even where the room is less.
-    [[40, 40, 40, 40], 20, [8, 8, 8, 8]],
-    [[3, 40, 40, 40], 10, [3, 8, 8, 8]],
-    [[40], 0, [8]],
+    // Every heading at least eight characters, where its text is longer;
+    // in less room than that, an even share.
+    [[40, 40, 40, 40], 32, [8, 8, 8, 8]],
+    [[3, 40, 40, 40], 27, [3, 8, 8, 8]],
+    [[40, 40, 40, 40], 20, [5, 5, 5, 5]],
+    [[2, 40, 40, 40], 12, [2, 3, 3, 3]],
+    [[40], 0, [0]],
   ];
   for (const [needs, room, widths] of cases) assert.deepEqual(sharedByNeed(needs, room), widths, `${needs} in ${room}`);
   // An equal share of the room would cut "15-64" and "women" to a few

@@ -50,10 +50,12 @@ export const LEAST_HEADING = 8;
 
 // Widths in characters that share `room` among columns that need `needs`,
 // by need: a column that needs less than an even share gets what it needs,
-// and what it leaves goes to the others; none gets less than `least`, or
-// its need where that is less, even where `room` is too small for that.
+// and what it leaves goes to the others. None gets less than `least`, or
+// its need where that is less, while the room holds that much for each;
+// in less room they start from an even share.
 export function sharedByNeed(needs, room, least = LEAST_HEADING) {
-  const widths = needs.map((need) => Math.min(need, least));
+  const floor = Math.min(least, room / needs.length);
+  const widths = needs.map((need) => Math.min(need, floor));
   let left = room - widths.reduce((sum, w) => sum + w, 0);
   let wanting = needs.map((_, k) => k).filter((k) => needs[k] > widths[k]);
   while (left > 0 && wanting.length > 0) {

@@ -4,6 +4,7 @@
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
+import { adoptTableStyle } from '../drawing/table-style.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf } from '../exports/print.js';
@@ -13,6 +14,7 @@ import { prepareScript } from '../model/script-data.js';
 import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
+import { keepFolding } from './folding.js';
 import { startTheme } from './theme.js';
 
 export const page = {
@@ -22,6 +24,7 @@ export const page = {
   layout: document.getElementById('layout'),
   explore: /** @type {HTMLDetailsElement} */ (document.getElementById('explore')),
   panel: document.getElementById('explore-panel'),
+  caption: document.getElementById('caption'),
   chartToggle: document.getElementById('chart-toggle'),
   chart: document.getElementById('chart'),
   chartBox: document.getElementById('chart-box'),
@@ -122,8 +125,9 @@ function draw(how = 'replace') {
   shown.drawn = null;
   const layout = arrange(table, shown.view);
   shown.layout = layout;
+  page.caption.replaceChildren(captionOf(table, layout));
   /** @type {HTMLElement[]} */
-  const parts = [captionOf(table, layout)];
+  const parts = [];
   const empty = emptyOf(layout);
   if (empty.length) {
     parts.push(paragraph('empty', 'note', `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
@@ -220,6 +224,7 @@ export function showMessage(text) {
   shown = null;
   page.layout.hidden = true;
   page.explore.hidden = true;
+  page.caption.replaceChildren();
   page.output.replaceChildren();
   page.status.textContent = '';
   page.message.textContent = text;
@@ -395,8 +400,8 @@ window.addEventListener('popstate', (event) => {
 // Dark or light, a chart on show drawn again in it.
 startTheme(page.theme, () => shown?.chart?.draw());
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => shown?.chart?.draw());
-// On a phone the panel starts folded away, leaving the screen to the table.
-page.explore.open = !matchMedia('(max-width: 40rem)').matches;
+keepFolding(page.explore);
+adoptTableStyle(document);
 
 // Opens what the address names.
 function openAddress() {
