@@ -3,7 +3,8 @@
 // as the table file says, the page's styles and the element's apart, the
 // script's declarations run sandboxed, the view following its attributes
 // (those of the viewer's address: layout, values ticked, sort, chart), the
-// width the page's; and the site's example page.
+// width the page's, long row headings capped and in sight as the viewer
+// draws them; and the site's example page.
 // Usage: node element_test.mjs <built quorjet> <web site folder> <engine> [<screenshot to save>]
 
 import assert from 'node:assert/strict';
@@ -28,7 +29,8 @@ const tables = exampleTables();
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-'));
 fs.writeFileSync(path.join(made, 'reach.qb'),
   'STUB="a";\r\nVALUES("a")="x","y";\r\nNOTE="";document.title="taken";parent.document.title="taken";//";\r\nDATA=\r\n1 2;\r\n');
-const folder = convertTables(quorjet, [...tables, path.join(made, 'reach.qb')]);
+const LABOUR = path.join(path.dirname(new URL(import.meta.url).pathname), 'fixtures', 'labour.qb');
+const folder = convertTables(quorjet, [...tables, path.join(made, 'reach.qb'), LABOUR]);
 const pages = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-pages-'));
 
 let browser;
@@ -79,9 +81,9 @@ function shown(page) {
       alert: root.querySelector('[role="alert"]')?.textContent ?? null,
       fixed: root.querySelector('.fixed')?.textContent ?? '',
       status: [...root.querySelectorAll('.status')].map((p) => p.textContent),
-      head: [...root.querySelectorAll('thead tr')].map((tr) => [...tr.children].map((th) => th.textContent)),
+      head: [...root.querySelectorAll('thead tr')].map((tr) => [...tr.querySelectorAll('th')].map((th) => th.firstChild.textContent.trim())),
       rowHeadings: [...root.querySelectorAll('tbody th')].map((th) => th.textContent),
-      cells: [...root.querySelectorAll('tbody td')].map((td) => td.textContent),
+      cells: [...root.querySelectorAll('tbody td.number')].map((td) => td.textContent),
     };
   }));
 }
@@ -119,7 +121,7 @@ test('several elements on one page, each drawn as its table file says, in the la
       assert.deepEqual(lastRow.slice(1, 1 + values.length), values, name);
       assert.equal(lastRow[0], last);
     } else {
-      assert.deepEqual(got.head.at(-1), [...names, 'Value'], name);
+      assert.deepEqual(got.head.at(-1), [...names], name);
     }
   });
 });
@@ -128,11 +130,11 @@ test('the page\'s styles and the element\'s do not meet; the page decides the wi
   const page = await newPage(browser, t);
   await openPage(page, '<table><tr><td id="own">page</td></tr></table>'
     + '<div style="width: 300px"><quorjet-table src="/tables/population.qb.js" stub="0"></quorjet-table></div>',
-  'td { color: rgb(255, 0, 0); font-family: monospace; } .title, .box { display: none; }');
+  'td { color: rgb(255, 0, 0); font-family: monospace; } .title, .viewport { display: none; }');
   const styles = await page.evaluate(() => {
     const element = document.querySelector('quorjet-table');
-    const td = element.shadowRoot.querySelector('td');
-    const box = element.shadowRoot.querySelector('.box');
+    const td = element.shadowRoot.querySelector('td.number');
+    const box = element.shadowRoot.querySelector('.viewport');
     const own = getComputedStyle(document.getElementById('own'));
     return {
       inside: [getComputedStyle(td).color, getComputedStyle(td).textAlign, getComputedStyle(box).display],
@@ -227,7 +229,7 @@ const VIEW_CASES = [
   ['stub="0" pick="year:2,2026&a+b"', {
     fixed: 'year: 2025',
     head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women']],
-    rowHeadings: [''],
+    rowHeadings: [],
     cells: Object.values(POPULATION).flatMap((bySex) => [bySex.men[1], bySex.women[1]]),
     status: ['The element names what this table does not have, left out: year: 2026&a+b.'],
   }],
@@ -294,8 +296,57 @@ test('the view follows its attributes as they change, and a new src opens anothe
   assert.equal(await rows(), 'North,South');
   await set('src', '/tables/ferry.qb.js');
   await waitFor(page, () => document.querySelector('quorjet-table').shadowRoot.querySelector('.title')?.textContent.includes('ferry')
-    || document.querySelector('quorjet-table').shadowRoot.querySelector('td')?.textContent === '1200');
+    || document.querySelector('quorjet-table').shadowRoot.querySelector('td.number')?.textContent === '1200');
   assert.deepEqual((await shown(page))[0].cells, cellsOf(byName('ferry.qb')));
+});
+
+test('960 pixels wide with long row labels: the headings capped and in sight, the first number beside them, one Tab stop', async (t) => {
+  const page = await newPage(browser, t, { width: 1280, height: 800 });
+  await openPage(page, '<button id="before">before</button><div style="width: 960px"><quorjet-table src="/tables/labour.qb.js"></quorjet-table></div>'
+    + '<button id="after">after</button>');
+  const places = () => page.evaluate(() => {
+    const root = document.querySelector('quorjet-table').shadowRoot;
+    const corners = (e) => {
+      const { left, top, right, bottom } = e.getBoundingClientRect();
+      return [left, top, right, bottom].map(Math.round);
+    };
+    return {
+      box: corners(root.querySelector('.viewport')),
+      number: corners(root.querySelector('td.number')),
+      headings: [...root.querySelectorAll('tbody tr:first-child th')].map(corners),
+      tabStops: [...root.querySelectorAll('[tabindex]')].filter((e) => e.tabIndex >= 0).length,
+    };
+  });
+  const start = await places();
+  const [left, top, right, bottom] = start.box;
+  assert.ok(start.number[0] >= left && start.number[2] <= right && start.number[3] <= Math.min(bottom, 800), JSON.stringify(start));
+  // Four headings of some 60 letters each, in about 40 % of the element.
+  const headingsWidth = start.headings.at(-1)[2] - start.headings[0][0];
+  assert.ok(headingsWidth <= 0.5 * 960, JSON.stringify(start));
+  assert.equal(start.tabStops, 1);
+  // Scrolled to the far right and down, the row headings stay at the left.
+  await page.evaluate(() => {
+    const box = document.querySelector('quorjet-table').shadowRoot.querySelector('.viewport');
+    box.scrollLeft = box.scrollWidth;
+    box.scrollTop = box.scrollHeight / 2;
+  });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const far = await places();
+  assert.ok(Math.abs(far.headings[0][0] - far.box[0]) < 3, JSON.stringify(far));
+  // By keyboard: Tab from the page's button into the table, arrows within
+  // it, Tab out to the next button.
+  await page.evaluate(() => document.getElementById('before').focus());
+  await page.press('Tab');
+  const focused = () => page.evaluate(() => {
+    const inner = document.activeElement?.shadowRoot?.activeElement ?? document.activeElement;
+    return `${inner.tagName}:${inner.parentElement?.getAttribute('aria-rowindex') ?? ''}/${inner.getAttribute('aria-colindex') ?? inner.id}`;
+  });
+  const first = await focused();
+  assert.match(first, /^TD:\d+\/\d+$/);
+  await page.press('Control+End');
+  assert.equal(await focused(), 'TD:56/34');
+  await page.press('Tab');
+  assert.equal(await focused(), 'BUTTON:/after');
 });
 
 test('the site\'s example page shows its tables in their views, a chart among them', async (t) => {

@@ -34,6 +34,9 @@ function fillContent(cell, content) {
     const link = document.createElement('a');
     link.href = `#variable-note-${content.mark}`;
     link.className = 'mark';
+    // No Tab stop of its own: the table is one; Enter on its heading
+    // follows it.
+    link.tabIndex = -1;
     link.textContent = `[${content.mark}]`;
     link.setAttribute('aria-label', `note ${content.mark}`);
     cell.append(' ', link);
@@ -265,6 +268,12 @@ export class TableView {
       columns: layout.corner + layout.columns.count,
       page: Math.max(1, this.window.rowCount - 1),
     };
+    const link = event.key === 'Enter' && /** @type {Element} */ (event.target).querySelector('a[href]');
+    if (link) {
+      event.preventDefault();
+      /** @type {HTMLElement} */ (link).click();
+      return;
+    }
     const next = movedBy(event, this.cursor, extents, cellAround(layout, this.cursor));
     if (!next) return;
     event.preventDefault();
@@ -319,7 +328,8 @@ export class TableView {
   // LEAST_HEADING characters each, the headings take more, as long as a
   // column of numbers stays in sight beside them.
   labelRoom() {
-    const container = this.element.parentElement;
+    // The box's parent, or the element whose shadow root it is in.
+    const container = this.element.parentElement ?? /** @type {ShadowRoot} */ (this.element.getRootNode()).host;
     const ch = this.probe.offsetWidth / 10;
     if (!container || ch === 0) return Infinity;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);

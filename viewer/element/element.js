@@ -11,17 +11,20 @@
 // ";"); `sort` (a column, from 1, ":desc" for descending); `chart="1"`
 // for the chart, drawn by the charting library beside this script.
 // The element takes the page's width; its table scrolls inside it, at most
-// --quorjet-table-height high (24em unless the page says otherwise).
+// --quorjet-table-height high (24em unless the page says otherwise), drawn
+// as the viewer draws it (table.js): its row headings capped and in sight,
+// one grid for the keyboard.
 // The build bundles this module and the viewer's modules it uses into one
 // ES module, quorjet-table.module.js, and one plain script that touches no
 // global of the page, quorjet-table.js, with sandbox.html (and
 // vendor/echarts/) beside them.
 
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
+import { TableView } from '../drawing/table.js';
+import { TABLE_STYLE, adoptTableStyle } from '../drawing/table-style.js';
 import { footnoteText, tableOf } from '../model/declarations.js';
-import { labelOf } from '../model/layout.js';
 import { prepareScript } from '../model/script-data.js';
-import { arrange, emptyOf, fixedText, grouped, viewOfQuery } from '../model/view.js';
+import { arrange, emptyOf, fixedText, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
 // The frame that runs the declarations and the charting library: beside
@@ -34,22 +37,17 @@ const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
 // The attributes that name the view, as the viewer's address does.
 const VIEW_ATTRIBUTES = ['stub', 'rows', 'columns', 'pick', 'sort', 'chart'];
 
-// The most cells drawn; a bigger table shows its first rows and says so.
-const ELEMENT_MAX_CELLS = 100000;
-
 const ELEMENT_STYLE = `
-:host { display: block; max-width: 100%; font-family: system-ui, sans-serif; color: CanvasText; }
+:host {
+  display: block; max-width: 100%; font-family: system-ui, sans-serif; color: CanvasText;
+  --table-line: GrayText; --table-heading: Canvas; --table-focus: Highlight; --table-tip: Canvas;
+  --table-height: var(--quorjet-table-height, 24em);
+}
 :host([hidden]) { display: none; }
 .caption { margin: 0 0 0.4em; }
 .title { display: block; font-weight: bold; font-size: 1.05em; }
-.facts, .status, .cut { margin: 0.2em 0; font-size: 0.9em; }
-.box { overflow: auto; width: fit-content; max-width: 100%; max-height: var(--quorjet-table-height, 24em); border: 1px solid GrayText; }
-table { border-collapse: collapse; font-size: 0.9em; }
-th, td { padding: 0.2em 0.6em; border-bottom: 1px solid color-mix(in srgb, GrayText 40%, transparent); white-space: nowrap; }
-th { text-align: left; font-weight: 600; vertical-align: top; background: Canvas; }
-thead th { position: sticky; top: 0; }
-th.variable { font-style: italic; font-weight: normal; }
-td { text-align: right; font-variant-numeric: tabular-nums; }
+.facts, .status { margin: 0.2em 0; font-size: 0.9em; }
+.viewport { font-size: 0.9em; }
 .notes { margin: 0.4em 0 0; padding-left: 1.4em; font-size: 0.85em; }
 .error { color: #b00020; }
 .chart { margin: 0.6em 0 0; }
@@ -59,17 +57,18 @@ td { text-align: right; font-variant-numeric: tabular-nums; }
 `;
 
 // The element's style as one stylesheet that every element's shadow root
-// adopts, which a page's Content-Security-Policy does not block as it does
-// a <style> element (style-src); a browser without adopted stylesheets
-// takes a <style> in each root. Made at the first element.
+// adopts, with the table's, which a page's Content-Security-Policy does
+// not block as it does a <style> element (style-src); a browser without
+// adopted stylesheets takes a <style> in each root. Made at the first
+// element.
 let elementSheet = null;
 function adoptStyle(root) {
-  if (!('adoptedStyleSheets' in root) || typeof CSSStyleSheet.prototype.replaceSync !== 'function') return false;
+  if (!adoptTableStyle(root)) return false;
   if (!elementSheet) {
     elementSheet = new CSSStyleSheet();
     elementSheet.replaceSync(ELEMENT_STYLE);
   }
-  root.adoptedStyleSheets = [elementSheet];
+  root.adoptedStyleSheets = [...root.adoptedStyleSheets, elementSheet];
   return true;
 }
 
@@ -78,42 +77,6 @@ function elementNode(tag, attributes = {}, text = null) {
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
   if (text !== null) node.textContent = text;
   return node;
-}
-
-// The view `layout` (view.js's arrange) as an HTML table; at most
-// `rowsDrawn` rows.
-function elementTableOf(layout, rowsDrawn) {
-  const { rows, columns, corner } = layout;
-  const element = elementNode('table');
-  const head = elementNode('thead');
-  columns.variables.forEach((variable, level) => {
-    const tr = elementNode('tr');
-    tr.append(elementNode('th', { colspan: corner, scope: 'row', class: 'variable' }, variable.name));
-    for (let c = 0; c < columns.count; c += columns.spans[level]) {
-      tr.append(elementNode('th', { colspan: Math.min(columns.spans[level], columns.count - c), scope: 'colgroup' },
-        labelOf(columns, level, c)));
-    }
-    head.append(tr);
-  });
-  if (rows.variables.length > 0) {
-    const tr = elementNode('tr');
-    for (const v of rows.variables) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, v.name));
-    if (columns.variables.length === 0) tr.append(elementNode('th', { scope: 'col', class: 'variable' }, 'Value'));
-    head.append(tr);
-  }
-  const body = elementNode('tbody');
-  for (let r = 0; r < rowsDrawn; r++) {
-    const tr = elementNode('tr');
-    if (rows.variables.length === 0) tr.append(elementNode('th'));
-    rows.variables.forEach((_, level) => {
-      if (r % rows.spans[level] !== 0) return;
-      tr.append(elementNode('th', { rowspan: Math.min(rows.spans[level], rowsDrawn - r), scope: 'row' }, labelOf(rows, level, r)));
-    });
-    for (let c = 0; c < columns.count; c++) tr.append(elementNode('td', {}, layout.cell(r, c)));
-    body.append(tr);
-  }
-  element.append(head, body);
-  return element;
 }
 
 // The element's view attributes as the query of the viewer's address,
@@ -144,6 +107,7 @@ class QuorjetTable extends HTMLElement {
     this.controller = null;
     this.shown = null;
     this.chart = null;
+    this.table = null;
     this.drawing = 0;
     this.resizing = new ResizeObserver(() => this.chart?.resize());
   }
@@ -168,6 +132,8 @@ class QuorjetTable extends HTMLElement {
     this.resizing.disconnect();
     this.chart?.close();
     this.chart = null;
+    this.table?.close();
+    this.table = null;
   }
 
   // Shows `parts` under the element's own style, in place of what was
@@ -176,7 +142,7 @@ class QuorjetTable extends HTMLElement {
     this.drawing++;
     this.closeChart();
     if (this.styleAdopted) this.shadowRoot.replaceChildren(...parts);
-    else this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
+    else this.shadowRoot.replaceChildren(elementNode('style', {}, `${TABLE_STYLE}${ELEMENT_STYLE}`), ...parts);
   }
 
   async load() {
@@ -229,7 +195,7 @@ class QuorjetTable extends HTMLElement {
     const { view, unknown } = viewOfQuery(table, elementQueryOf(this), table.variables.length - 1);
     const layout = arrange(table, view);
     const caption = elementNode('div', { class: 'caption' });
-    caption.append(elementNode('span', { class: 'title' }, table.title));
+    caption.append(elementNode('span', { class: 'title', id: 'table-title' }, table.title));
     if (layout.fixed.length) caption.append(elementNode('p', { class: 'facts fixed' }, fixedText(layout)));
     if (table.facts.length) caption.append(elementNode('p', { class: 'facts' }, table.facts.join(' · ')));
     if (table.note) caption.append(elementNode('p', { class: 'facts' }, table.note));
@@ -240,17 +206,12 @@ class QuorjetTable extends HTMLElement {
     }
     const empty = emptyOf(layout);
     let chartFigure = null;
+    let drawn = null;
     if (empty.length) {
       parts.push(elementNode('p', { class: 'status' }, `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
     } else {
-      const rowsDrawn = Math.min(layout.rows.count, Math.max(1, Math.floor(ELEMENT_MAX_CELLS / layout.columns.count)));
-      const box = elementNode('div', { class: 'box', role: 'region', tabindex: '0', 'aria-label': table.title });
-      box.append(elementTableOf(layout, rowsDrawn));
-      parts.push(box);
-      if (rowsDrawn < layout.rows.count) {
-        parts.push(elementNode('p', { class: 'cut' },
-          `Showing the first ${grouped(rowsDrawn)} of ${grouped(layout.rows.count)} rows.`));
-      }
+      drawn = new TableView(layout);
+      parts.push(drawn.element);
       if (view.chart) {
         chartFigure = elementNode('figure', { class: 'chart' });
         parts.push(chartFigure);
@@ -263,6 +224,10 @@ class QuorjetTable extends HTMLElement {
       parts.push(notes);
     }
     this.show(...parts);
+    this.table = drawn;
+    // An element out of the layout (hidden, say) draws its table once it
+    // is laid out: the table follows its box's size.
+    if (drawn && drawn.element.getClientRects().length > 0) drawn.draw();
     if (chartFigure) this.drawChart(chartFigure, layout, this.drawing);
   }
 
