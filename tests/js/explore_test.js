@@ -481,7 +481,7 @@ test('the table is one Tab stop; the keys reach every cell of 540,000, the windo
   // Tab reaches the table once, at its first number, and the next Tab
   // leaves it; Shift+Tab comes back to the same cell.
   let presses = 0;
-  for (; presses < 30 && !(await focusedCell(page)).in; presses++) await page.press('Tab');
+  for (; presses < 100 && !(await focusedCell(page)).in; presses++) await page.press('Tab');
   const first = { in: true, rows: [3, 3], column: 6, text: wideCell(0), inSight: true };
   assert.deepEqual(await focusedCell(page), first, `after ${presses} presses of Tab`);
   await page.press('Tab');

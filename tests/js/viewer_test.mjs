@@ -278,6 +278,58 @@ test('a long title wraps above the table, long row labels are cut, and headings 
   }
 });
 
+// Where the first number, its column's heading and its row's headings
+// stand, as [left, top, right, bottom] in the page's viewport, the
+// viewport's size, and each row heading's text whole or not with its width
+// in digits.
+function readFirstScreen(page) {
+  return page.evaluate(() => {
+    const corners = (e) => {
+      const { left, top, right, bottom } = e.getBoundingClientRect();
+      return [left, top, right, bottom].map(Math.round);
+    };
+    const table = document.querySelector('#output table');
+    const number = table.querySelector('td.number');
+    const column = number.getAttribute('aria-colindex');
+    const heading = [...table.tHead.querySelectorAll(`th[aria-colindex="${column}"]`)].at(-1);
+    const digit = table.parentElement.querySelector('.probe').offsetWidth / 10;
+    return {
+      screen: [innerWidth, innerHeight],
+      title: corners(document.getElementById('table-title')),
+      number: corners(number),
+      heading: corners(heading),
+      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => ({
+        box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - 16) / digit),
+      })),
+    };
+  });
+}
+
+test('the first number is on the first screen with its headings, on a desktop and a phone: every example and a labour table', async (t) => {
+  const inside = ([width, height], [left, top, right, bottom]) => left >= 0 && top >= 0 && right <= width && bottom <= height;
+  // The top left corner of a heading over many rows, where its text is.
+  const begins = ([width, height], [left, top]) => left >= 0 && top >= 0 && left + 40 <= width && top + 28 <= height;
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const page = await newPage(t, viewport);
+    for (const table of [...tables.map((f) => path.basename(f)), 'labour.qb']) {
+      await open(page, `?table=../tables/${table}.js`);
+      const shown = await readFirstScreen(page);
+      const where = `${table} at ${viewport.width}: ${JSON.stringify(shown)}`;
+      assert.ok(inside(shown.screen, shown.title.map((x, k) => (k === 3 ? Math.min(x, shown.number[1]) : x))), where);
+      assert.ok(inside(shown.screen, shown.number), where);
+      assert.ok(begins(shown.screen, shown.heading), where);
+      for (const { box, whole, digits } of shown.rowHeadings) {
+        assert.ok(begins(shown.screen, box), where);
+        // Cut only where there is no room: at least a few letters on a
+        // phone shared by four long headings, eight on a desktop. (Ten
+        // row variables side by side have no room on a phone.)
+        if (shown.rowHeadings.length <= 4) assert.ok(whole || digits >= (viewport.width < 500 ? 4 : 8), where);
+      }
+    }
+    if (screenshot && viewport.width === 390) await page.screenshot(screenshot.replace(/\.png$/, '-labour-phone.png'));
+  }
+});
+
 test('the controls show only with a table, and no path throws', async (t) => {
   const page = await newPage(t);
   const controls = () => page.evaluate(() => ['#layout', '#csv', '#copy', '#print'].map((s) => document.querySelector(s).offsetParent !== null));
