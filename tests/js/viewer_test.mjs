@@ -226,12 +226,18 @@ test('each example is drawn as its table file says', async (t) => {
   }
 });
 
-test('numbers show as the table writes them; DECIMALS rounds their decimal text half away from zero', async (t) => {
+test('numbers show as the table writes them; DECIMALS rounds their decimal text half away from zero; symbols in words', async (t) => {
   const page = await newPage(t);
   for (const [name, cells] of [['written.qb', ['2.00', '1.10', '1.0E3', '-0.0', '..']], ['rounded.qb', ['0.2', '2.3', '0.0', '10.0', '-']]]) {
     await open(page, `?table=../tables/${name}.js`);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#output td.number')].map((c) => c.textContent)), cells, name);
   }
+  // A symbol reads as the table's note explains it, or as a symbol; a
+  // number as it stands.
+  const labels = () => page.evaluate(() => [...document.querySelectorAll('#output td.number')].map((c) => c.getAttribute('aria-label')));
+  assert.deepEqual(await labels(), [null, null, null, null, 'symbol -']);
+  await open(page, '?table=../tables/ferry.qb.js');
+  assert.deepEqual((await labels()).slice(-4), [null, 'not available (..)', 'nil (-)', 'nil (-)']);
 });
 
 // Where the caption, the first number and the row headings stand, in
