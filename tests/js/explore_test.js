@@ -478,14 +478,19 @@ test('the table is one Tab stop; the keys reach every cell of 540,000, the windo
     return [table.getAttribute('role'), table.getAttribute('aria-rowcount'), table.getAttribute('aria-colcount'),
       [...document.querySelectorAll('#output [tabindex]')].filter((e) => e.tabIndex >= 0).length];
   }), ['grid', '18002', '35', 1]);
-  // Tab reaches the table once, at its first number, and the next Tab
-  // leaves it; Shift+Tab comes back to the same cell.
+  // Tab reaches the table once, at its first number, straight from the
+  // last button before it, and the next Tab leaves it for the details
+  // below; Shift+Tab comes back to the same cell.
   let presses = 0;
   for (; presses < 100 && !(await focusedCell(page)).in; presses++) await page.press('Tab');
   const first = { in: true, rows: [3, 3], column: 6, text: wideCell(0), inSight: true };
   assert.deepEqual(await focusedCell(page), first, `after ${presses} presses of Tab`);
+  const focusedId = () => page.evaluate(() => document.activeElement.id || document.activeElement.parentElement.id);
+  await page.press('Shift+Tab');
+  assert.equal(await focusedId(), 'print');
   await page.press('Tab');
-  assert.equal((await focusedCell(page)).in, false);
+  await page.press('Tab');
+  assert.equal(await focusedId(), 'details');
   await page.press('Shift+Tab');
   assert.deepEqual(await focusedCell(page), first);
   // [key, the place it reaches (row, column from 1), its text]: a heading

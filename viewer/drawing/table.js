@@ -130,6 +130,9 @@ export class TableView {
     this.stop = null;
     this.element = document.createElement('div');
     this.element.className = 'viewport';
+    // Firefox makes a scrolling box a Tab stop of its own: the table's one
+    // is its cell.
+    this.element.tabIndex = -1;
     this.element.setAttribute('role', 'region');
     this.element.setAttribute('aria-label', `${table.title}: the arrow keys move through all rows and columns`);
     this.canvas = document.createElement('div');
@@ -334,11 +337,15 @@ export class TableView {
     if (!container || ch === 0) return Infinity;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     const count = this.widths.labels.length;
-    const edges = count * (rem + 2);
+    // Each column's padding and border, and up to a digit where its width
+    // is rounded up to whole digits.
+    const edges = count * (rem + 2 + ch);
     const letter = BOLD_WIDTH * ch;
     const width = container.clientWidth;
     const least = count * LEAST_HEADING * letter + edges;
-    const pixels = Math.max((width * LABELS_SHARE) / 100, Math.min(least, width - this.metrics.column - 4));
+    // The box's own border and scroll bar.
+    const frame = this.element.offsetWidth - this.element.clientWidth;
+    const pixels = Math.max((width * LABELS_SHARE) / 100, Math.min(least, width - frame - this.metrics.column - 4));
     return Math.max(0, pixels - edges) / letter;
   }
 
