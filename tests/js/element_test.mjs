@@ -324,6 +324,17 @@ test('960 pixels wide with long row labels: the headings capped and in sight, th
   const headingsWidth = start.headings.at(-1)[2] - start.headings[0][0];
   assert.ok(headingsWidth <= 0.5 * 960, JSON.stringify(start));
   assert.equal(start.tabStops, 1);
+  // Narrowed, the headings give up room; widened again, they take it back.
+  const headingsAt = async (width) => {
+    await page.evaluate((w) => { document.querySelector('div').style.width = `${w}px`; }, width);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { headings, number, box } = await places();
+    assert.ok(number[2] <= box[2], `${width}: ${JSON.stringify({ number, box })}`);
+    return headings.at(-1)[2] - headings[0][0];
+  };
+  const narrow = await headingsAt(400);
+  assert.ok(narrow < headingsWidth, `${narrow} at 400 px, ${headingsWidth} at 960 px`);
+  assert.equal(await headingsAt(960), headingsWidth);
   // Scrolled to the far right and down, the row headings stay at the left.
   await page.evaluate(() => {
     const box = document.querySelector('quorjet-table').shadowRoot.querySelector('.viewport');

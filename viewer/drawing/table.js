@@ -141,6 +141,9 @@ export class TableView {
     this.probe.className = 'probe';
     this.probe.setAttribute('aria-hidden', 'true');
     this.drawnColumns = '';
+    // The row headings' room in characters, measured as the whole table is
+    // drawn (labelRoom), not as it scrolls.
+    this.room = Infinity;
     this.grid = document.createElement('table');
     this.grid.setAttribute('role', 'grid');
     this.grid.setAttribute('aria-readonly', 'true');
@@ -160,7 +163,15 @@ export class TableView {
     this.grid.addEventListener('keydown', (event) => this.onKey(event));
     this.grid.addEventListener('focusin', (event) => this.onFocus(event));
     this.grid.addEventListener('click', (event) => this.onClick(event));
-    this.resizing = new ResizeObserver(() => this.schedule('all'));
+    // The box's size, and its container's width (the row headings' room,
+    // as labelRoom last measured it).
+    this.observed = null;
+    this.containerWidth = 0;
+    this.resizing = new ResizeObserver((entries) => {
+      if (entries.some(({ target }) => target === this.element || target.clientWidth !== this.containerWidth)) {
+        this.schedule('all');
+      }
+    });
     this.resizing.observe(this.element);
   }
 
@@ -189,12 +200,21 @@ export class TableView {
   // when the guesses were off, draws it once more with the measures. A
   // scroll redraws the window only: the measures stay as they are.
   draw() {
+    // The row headings' room follows the container's width too, which a
+    // box as narrow as its table does not.
+    const container = this.container();
+    if (container && this.observed !== container) {
+      this.resizing.observe(container);
+      this.observed = container;
+    }
+    this.room = this.labelRoom();
     this.size();
     this.drawWindow();
-    const before = JSON.stringify(this.metrics);
+    const before = JSON.stringify([this.metrics, this.room]);
     this.measure();
     this.size();
-    if (JSON.stringify(this.metrics) !== before) this.drawWindow();
+    this.room = this.labelRoom();
+    if (JSON.stringify([this.metrics, this.room]) !== before) this.drawWindow();
   }
 
   drawWindow() {
@@ -325,14 +345,18 @@ export class TableView {
     }
   }
 
+  // The box's parent, or the element whose shadow root it is in.
+  container() {
+    return this.element.parentElement ?? /** @type {ShadowRoot} */ (this.element.getRootNode()).host ?? null;
+  }
+
   // The characters of row headings that LABELS_SHARE percent of the box's
   // container holds, less each heading column's padding and border (the
   // probe is 10ch wide, in the table's font). Where that is too little for
   // LEAST_HEADING characters each, the headings take more, as long as a
   // column of numbers stays in sight beside them.
   labelRoom() {
-    // The box's parent, or the element whose shadow root it is in.
-    const container = this.element.parentElement ?? /** @type {ShadowRoot} */ (this.element.getRootNode()).host;
+    const container = this.container();
     const ch = this.probe.offsetWidth / 10;
     if (!container || ch === 0) return Infinity;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
@@ -342,6 +366,7 @@ export class TableView {
     const edges = count * (rem + 2 + ch);
     const letter = BOLD_WIDTH * ch;
     const width = container.clientWidth;
+    this.containerWidth = width;
     const least = count * LEAST_HEADING * letter + edges;
     // The box's own border and scroll bar.
     const frame = this.element.offsetWidth - this.element.clientWidth;
@@ -353,10 +378,10 @@ export class TableView {
   // more than LABELS_SHARE percent of the box's container, shared by need
   // (layout.js's sharedByNeed), the data columns' as their numbers; the table
   // as wide as its columns. Only a change in the count of columns in
-  // sight, or in the room, changes them.
+  // sight, or in the room (at a resize), changes them.
   fillColumns(columnCount) {
     const group = this.columns;
-    const labels = sharedByNeed(this.widths.labels, this.labelRoom());
+    const labels = sharedByNeed(this.widths.labels, this.room);
     const drawn = `${labels.join(' ')} ${columnCount}`;
     if (this.drawnColumns === drawn) return;
     this.drawnColumns = drawn;
