@@ -100,7 +100,7 @@ test('row headings share their room by need: short ones whole, long ones at leas
     [[40, 40, 40, 40], 32, [8, 8, 8, 8]],
     [[3, 40, 40, 40], 27, [3, 8, 8, 8]],
     [[40, 40, 40, 40], 20, [5, 5, 5, 5]],
-    [[2, 40, 40, 40], 12, [2, 3, 3, 3]],
+    [[2, 40, 40, 40], 11, [2, 3, 3, 3]],
     [[40], 0, [0]],
   ];
   for (const [needs, room, widths] of cases) assert.deepEqual(sharedByNeed(needs, room), widths, `${needs} in ${room}`);

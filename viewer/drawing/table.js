@@ -97,7 +97,7 @@ const MAX_COLUMNS_DRAWN = 100;
 // The row headings together take at most this share of the box's width.
 const LABELS_SHARE = 40;
 // How much wider than digits a bold heading's letters are.
-const BOLD_WIDTH = 1.2;
+const BOLD_WIDTH = 1.3;
 // The cells whose widths the data columns are measured on.
 const WIDTH_SAMPLE = 2000;
 

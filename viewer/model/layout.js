@@ -48,7 +48,8 @@ function widest(texts, least, most) {
 // longer: enough for a word or a number to be read.
 export const LEAST_HEADING = 8;
 
-// Widths in characters that share `room` among columns that need `needs`,
+// Widths in characters (fractions of one too) that share `room` among
+// columns that need `needs`,
 // by need: a column that needs less than an even share gets what it needs,
 // and what it leaves goes to the others. None gets less than `least`, or
 // its need where that is less, while the room holds that much for each;
@@ -71,7 +72,7 @@ export function sharedByNeed(needs, room, least = LEAST_HEADING) {
     }
     wanting = wanting.filter((k) => !filled.includes(k));
   }
-  return widths.map(Math.floor);
+  return widths;
 }
 
 // Widths in characters: of each row variable's column, and of every data
