@@ -546,14 +546,21 @@ async function axeFaults(page) {
   }, source);
 }
 
-test('axe-core finds no fault, on a desktop and a phone, the panel folded and open', async (t) => {
+test('axe-core finds no fault, on a desktop and a phone, the panel folded and open with its value lists', async (t) => {
   for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
     const page = await newPage(t, viewport);
     for (const query of ['?table=../tables/grid.qb.js&chart=1', '?table=../tables/ferry.qb.js']) {
       await open(page, query);
       if (query.includes('chart')) await chartShown(page);
       assert.deepEqual(await axeFaults(page), [], `${viewport.width}: ${query}, folded`);
-      await page.evaluate(() => { document.getElementById('explore').open = true; });
+      // Open, its value lists too.
+      await page.evaluate(() => {
+        document.getElementById('explore').open = true;
+        for (const details of document.querySelectorAll('details.values')) {
+          details.open = true;
+          details.dispatchEvent(new Event('toggle'));
+        }
+      });
       assert.deepEqual(await axeFaults(page), [], `${viewport.width}: ${query}, open`);
       await page.evaluate(() => { document.getElementById('explore').open = false; });
     }
