@@ -238,6 +238,14 @@ test('numbers show as the table writes them; DECIMALS rounds their decimal text 
   assert.deepEqual(await labels(), [null, null, null, null, 'symbol -']);
   await open(page, '?table=../tables/ferry.qb.js');
   assert.deepEqual((await labels()).slice(-4), [null, 'not available (..)', 'nil (-)', 'nil (-)']);
+  // So the accessibility tree has them (Chromium's, as playwright reads
+  // it), in a grid named by the table's title.
+  if (engine === 'chromium') {
+    const tree = await page.raw.locator('#output table').ariaSnapshot();
+    assert.match(tree, /^- grid "Ferry passengers by port, year and direction":/);
+    assert.match(tree, /- gridcell "not available \(\.\.\)"/);
+    assert.match(tree, /- rowheader "Sainte-Cécile"/);
+  }
 });
 
 // Where the caption, the first number and the row headings stand, in
