@@ -371,6 +371,15 @@ test('the site\'s example page shows its tables in their views, a chart among th
     assert.ok(table.cells.length > 0);
   }
   assert.equal(drawnTables[1].fixed, 'direction: arriving');
+  // A heading's note mark, followed by Enter, leads to its note in the
+  // element and leaves the page's address alone.
+  assert.deepEqual(await page.evaluate(() => {
+    const root = document.querySelector('quorjet-table').shadowRoot;
+    const heading = root.querySelector('thead th.variable');
+    heading.focus();
+    heading.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    return [location.hash, root.getElementById(heading.querySelector('a.mark').hash.slice(1))?.textContent];
+  }), ['', 'year: 2025: first estimate']);
   await waitFor(page, () => document.querySelector('quorjet-table[chart]').shadowRoot.querySelector('.chart-box canvas') !== null);
   if (screenshot) await page.screenshot(screenshot);
 });

@@ -13,6 +13,7 @@ import { cellAround, movedBy } from './grid-keys.js';
 // heads it) and its attributes (a span of one is the default, left out to
 // keep the markup plain).
 const cellPlan = (tag, content, attributes = {}) => ({ tag, content, attributes });
+// Whether the attribute `key` of `value` is such a default.
 const isDefault = (key, value) => value === 1 && (key === 'rowspan' || key === 'colspan');
 
 // A heading whose text may be cut to its column's width keeps it whole in
@@ -285,18 +286,18 @@ export class TableView {
 
   onKey(event) {
     if (event.altKey) return;
+    const link = event.key === 'Enter' && /** @type {Element} */ (event.target).querySelector('a.mark');
+    if (link) {
+      event.preventDefault();
+      /** @type {HTMLElement} */ (link).click();
+      return;
+    }
     const { layout } = this;
     const extents = {
       rows: this.headRowCount() + layout.rows.count,
       columns: layout.corner + layout.columns.count,
       page: Math.max(1, this.window.rowCount - 1),
     };
-    const link = event.key === 'Enter' && /** @type {Element} */ (event.target).querySelector('a[href]');
-    if (link) {
-      event.preventDefault();
-      /** @type {HTMLElement} */ (link).click();
-      return;
-    }
     const next = movedBy(event, this.cursor, extents, cellAround(layout, this.cursor));
     if (!next) return;
     event.preventDefault();
@@ -315,8 +316,17 @@ export class TableView {
   }
 
   onClick(event) {
-    const cell = /** @type {Element} */ (event.target).closest('th, td');
-    if (!cell || !this.grid.contains(cell) || /** @type {Element} */ (event.target).closest('a')) return;
+    const target = /** @type {Element} */ (event.target);
+    const link = /** @type {HTMLAnchorElement | null} */ (target.closest('a.mark'));
+    const root = this.element.getRootNode();
+    if (link && root instanceof ShadowRoot) {
+      // A note in a shadow root, which the page's address cannot name.
+      event.preventDefault();
+      root.getElementById(link.hash.slice(1))?.scrollIntoView({ block: 'nearest' });
+      return;
+    }
+    const cell = target.closest('th, td');
+    if (!cell || !this.grid.contains(cell) || link) return;
     this.cursor = this.positionOf(cell);
     this.placeStop(true);
   }
@@ -374,10 +384,9 @@ export class TableView {
     return Math.max(0, pixels - edges) / letter;
   }
 
-  // The columns' widths: the row headings' as their texts, but together no
-  // more than LABELS_SHARE percent of the box's container, shared by need
-  // (layout.js's sharedByNeed), the data columns' as their numbers; the table
-  // as wide as its columns. Only a change in the count of columns in
+  // The columns' widths: the row headings' as their texts, in their room
+  // (labelRoom's) shared by need (layout.js's sharedByNeed), the data
+  // columns' as their numbers; the table as wide as its columns. Only a change in the count of columns in
   // sight, or in the room (at a resize), changes them.
   fillColumns(columnCount) {
     const group = this.columns;

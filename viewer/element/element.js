@@ -220,7 +220,9 @@ class QuorjetTable extends HTMLElement {
     const marked = table.variables.filter((v) => v.mark);
     if (marked.length) {
       const notes = elementNode('ol', { class: 'notes' });
-      for (const v of marked) notes.append(elementNode('li', { value: v.mark }, `${v.name}: ${footnoteText(v)}`));
+      for (const v of marked) {
+        notes.append(elementNode('li', { value: v.mark, id: `variable-note-${v.mark}` }, `${v.name}: ${footnoteText(v)}`));
+      }
       parts.push(notes);
     }
     this.show(...parts);
