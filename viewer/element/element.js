@@ -118,7 +118,7 @@ class QuorjetTable extends HTMLElement {
 
   disconnectedCallback() {
     this.controller?.abort();
-    this.closeChart();
+    this.closeDrawn();
   }
 
   attributeChangedCallback(name) {
@@ -128,7 +128,7 @@ class QuorjetTable extends HTMLElement {
     else if (this.shown) this.draw();
   }
 
-  closeChart() {
+  closeDrawn() {
     this.resizing.disconnect();
     this.chart?.close();
     this.chart = null;
@@ -140,7 +140,7 @@ class QuorjetTable extends HTMLElement {
   // shown and of a chart still to come.
   show(...parts) {
     this.drawing++;
-    this.closeChart();
+    this.closeDrawn();
     if (this.styleAdopted) this.shadowRoot.replaceChildren(...parts);
     else this.shadowRoot.replaceChildren(elementNode('style', {}, `${TABLE_STYLE}${ELEMENT_STYLE}`), ...parts);
   }
