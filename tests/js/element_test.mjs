@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { launch, newPage, waitFor } from './browser.js';
 import { convertTables, exampleTables } from './convert.js';
@@ -29,7 +30,8 @@ const tables = exampleTables();
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-'));
 fs.writeFileSync(path.join(made, 'reach.qb'),
   'STUB="a";\r\nVALUES("a")="x","y";\r\nNOTE="";document.title="taken";parent.document.title="taken";//";\r\nDATA=\r\n1 2;\r\n');
-const LABOUR = path.join(path.dirname(new URL(import.meta.url).pathname), 'fixtures', 'labour.qb');
+// Four row variables of long labels by 30 years.
+const LABOUR = fileURLToPath(new URL('fixtures/labour.qb', import.meta.url));
 const folder = convertTables(quorjet, [...tables, path.join(made, 'reach.qb'), LABOUR]);
 const pages = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-pages-'));
 

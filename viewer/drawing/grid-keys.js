@@ -6,8 +6,9 @@
 
 /** @typedef {{row: number, column: number}} Position */
 
-// `cell` is the cell that covers `position` (a heading over several
-// columns, say: its first row and column and how many it covers): a step
+// Where the key `press` moves the cursor from `position`. `cell` is the
+// cell that covers `position` (a heading over several columns, say: its
+// first row and column and how many it covers): a step
 // leaves it, while the other coordinate stays the cursor's, so that a
 // reader who steps up into a heading and down again is back in the same
 // column. `extents` are the table's rows and columns and the rows of a
