@@ -14,6 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(QUORJET_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(QUORJET_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORJET_WINE})
+  get_filename_component(wine_folder "${QUORJET_WINE}" DIRECTORY)
+  find_program(QUORJET_WINESERVER NAMES wineserver PATHS "${wine_folder}" /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 endif()
 
 # Only Windows' own DLLs at run time.

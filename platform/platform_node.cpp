@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/system_errors.h"
 #include "platform/platform.h"
 
 // The calls into platform_node.js, which the build puts before the module
@@ -21,12 +22,16 @@ EM_JS(int, NodeCreateForWriting, (const char* name, int size, int table),
 EM_JS(int, NodeRead, (int file, char* buffer, int capacity), { return nodeRead(file, buffer, capacity); });
 EM_JS(int, NodeWrite, (int file, const char* data, int size), { return nodeWrite(file, data, size); });
 EM_JS(int, NodeClose, (int file), { return nodeClose(file); });
+EM_JS(int, NodeDiscard, (int file), { return nodeDiscard(file); });
 EM_JS(void, NodeRelease, (int file), { nodeRelease(file); });
 EM_JS(void, NodeIdentity, (int file, std::uint32_t* words), { nodeIdentity(file, words); });
 EM_JS(int, NodeConsoleWrite, (const char* data, int size), { return nodeConsoleWrite(data, size); });
 EM_JS(int, NodeConsoleReadLine, (), { return nodeConsoleReadLine(); });
-EM_JS(int, NodeFault, (), { return nodeFault(); });
+EM_JS(int, NodeFaultName, (char* name, int capacity), { return nodeFaultName(name, capacity); });
 EM_JS(int, NodeErrno, (), { return nodeErrno(); });
+EM_JS(int, NodeRemovalErrors, (), { return nodeRemovalErrors(); });
+EM_JS(void, NodeRemovalError, (int k), { nodeRemovalError(k); });
+EM_JS(void, NodeRemovalMessage, (int k, const char* message, int size), { nodeRemovalMessage(k, message, size); });
 
 namespace quorjet {
 namespace {
@@ -36,10 +41,18 @@ constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
 int SizeOf(std::size_t size) { return static_cast<int>(size < kMostAtOnce ? size : kMostAtOnce); }
 
-// Throws the fault of the call that just answered -1.
-[[noreturn]] void Fail(IoOperation operation) {
-  throw IoError(operation, static_cast<Fault>(NodeFault()), NodeErrno());
+// The failure of the call that just answered -1 (or that
+// NodeRemovalError stands for), its kind of fault from the table that the
+// native backend shares.
+IoError LastError(IoOperation operation) {
+  char name[64];
+  int size = NodeFaultName(name, sizeof name);
+  std::string_view code = size <= static_cast<int>(sizeof name) ? std::string_view(name, static_cast<std::size_t>(size))
+                                                                 : std::string_view();
+  return IoError(operation, FaultOfSystemError(code), NodeErrno());
 }
+
+[[noreturn]] void Fail(IoOperation operation) { throw LastError(operation); }
 
 int Checked(int result, IoOperation operation) {
   if (result < 0) Fail(operation);
@@ -62,6 +75,8 @@ class NodeFile : public File {
   }
 
   void Close() override { Checked(NodeClose(handle_), IoOperation::kClose); }
+
+  void Discard() override { Checked(NodeDiscard(handle_), IoOperation::kRemove); }
 
   FileIdentity Identity() const override {
     std::uint32_t words[4];
@@ -113,6 +128,16 @@ class NodePlatform : public Platform {
   }
 
   void ReadConsoleLine() override { Checked(NodeConsoleReadLine(), IoOperation::kConsoleRead); }
+
+  // The messages that the command's main thread writes where removing the
+  // new file at a signal fails.
+  void SetFailureWording(std::function<std::string(const IoError&)> wording) override {
+    for (int k = 0, count = NodeRemovalErrors(); k < count; ++k) {
+      NodeRemovalError(k);
+      std::string message = wording(LastError(IoOperation::kRemove));
+      NodeRemovalMessage(k, message.data(), SizeOf(message.size()));
+    }
+  }
 
   // The command's name, as the package installs it.
   std::string ProgramName() override { return "quorjet"; }

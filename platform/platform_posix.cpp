@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/system_errors.h"
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix_exits.h"
@@ -29,30 +30,7 @@
 namespace quorjet {
 namespace posix {
 
-Fault FaultOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return Fault::kFileNotFound;
-    case ENAMETOOLONG:
-    case ELOOP:
-      return Fault::kInvalidFilename;
-    case EMFILE:
-    case ENFILE:
-      return Fault::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-      return Fault::kFileAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return Fault::kDiskFull;
-    default:
-      return Fault::kSystemError;
-  }
-}
+Fault FaultOf(int error) { return FaultOfSystemError(error); }
 
 }  // namespace posix
 

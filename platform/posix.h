@@ -8,8 +8,9 @@
 
 namespace quorjet::posix {
 
-// The one place where an errno value becomes a kind of fault; one without
-// a kind of its own is Fault::kSystemError, reported by its number.
+// How an errno value becomes a kind of fault: by the table that the
+// Node.js backend shares (batch/system_errors.h); one without a kind of
+// its own is Fault::kSystemError, reported by its number.
 Fault FaultOf(int error);
 
 }  // namespace quorjet::posix

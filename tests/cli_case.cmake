@@ -13,6 +13,9 @@
 # nothing else written, nothing left behind. The folder gives its tables in
 # its own order, which differs between file systems: the run of "IN: " lines
 # that opens the console is compared in sorted order.
+# A case named link_* holds symbolic links and runs on POSIX systems only.
+# The same cases run through the npm package's command, with node as the
+# emulator, in WebAssembly and natively (npm_install.cmake installs both).
 #   cmake -DPROGRAM=quorjet -DCASE=tests/cli/road_table -DWORK=dir [-DEMULATOR=wine64] -P cli_case.cmake
 cmake_minimum_required(VERSION 3.25)
 

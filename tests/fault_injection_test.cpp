@@ -138,14 +138,16 @@ class FaultPlatform : public Platform {
   std::map<IoOperation, int> counts_;
 };
 
-// Data lines enough for a table and a script of more than 3.5 MiB: with the
-// program's 64 KiB reads and 1 MiB blocks, many reads and several writes.
+// Data lines enough for a table and a script of more than 2 MiB: with the
+// program's 64 KiB reads and 1 MiB blocks, many reads and three writes, the
+// first, one between and the last. Each failing read converts the table up
+// to it, so the cases' time grows with the square of the reads.
 std::string LargeTable() {
   std::string table = Lines({"STUB=\"region\";", "HEADING=\"year\";", "VALUES(\"region\")=\"North\",\"South\";",
                              "TITLE=\"Many numbers\";", "DATA="});
   std::string numbers;
   for (int i = 0; i < 30; ++i) numbers.append(" ").append(std::to_string(1000 + i));
-  for (int i = 0; i < 24000; ++i) table.append(std::to_string(i)).append(numbers).append("\r\n");
+  for (int i = 0; i < 14000; ++i) table.append(std::to_string(i)).append(numbers).append("\r\n");
   return table;
 }
 

@@ -233,14 +233,14 @@ const VIEW_CASES = [
     head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women']],
     rowHeadings: [],
     cells: Object.values(POPULATION).flatMap((bySex) => [bySex.men[1], bySex.women[1]]),
-    status: ['The element names what this table does not have, left out: year: 2026&a+b.'],
+    status: ['The element names what this table does not have, left out: year: 2026&a+b (no such value).'],
   }],
   ['rows="sex" columns="region,year" pick="sex:"', {
     fixed: '',
     head: [],
     rowHeadings: [],
     cells: [],
-    status: ['The element names what this table does not have, left out: region.', 'Nothing to show: no value of sex is ticked.'],
+    status: ['The element names what this table does not have, left out: region (no such variable).', 'Nothing to show: no value of sex is ticked.'],
   }],
 ];
 
@@ -273,7 +273,7 @@ test('the chart of the view, drawn by the library beside the element\'s script, 
       };
     });
   });
-  assert.deepEqual(charts[0], { kind: 'line', series: ['men:1530.2,1527.7', 'women:1498.6,1501.3'], x: '2024,2025', width: 500, role: 'img' });
+  assert.deepEqual(charts[0], { kind: 'line', series: ['men:1530.2,1527.7', 'women:1498.6,1501.3'], x: '2024,2025', width: 500, role: 'application' });
   assert.equal(charts[1].kind, 'bar');
   // Without the library beside it, the element says so and keeps its table.
   const alone = await newPage(browser, t);

@@ -49,10 +49,18 @@ function wideTable() {
   return `${lines.join('\r\n')};\r\n`;
 }
 
+// A table of 18 ports by 3 years, for a chart of 18 series.
+const PORTS = Array.from({ length: 18 }, (_, k) => `Harbour ${String.fromCharCode(65 + k)}${'ex'.repeat(k % 4)}ton`);
+const PORTS_TABLE = ['TITLE="Ferry passengers by port";', 'UNITS="thousands";', 'STUB="port";', 'HEADING="year";',
+  `VALUES("port")=${list(PORTS)};`, 'VALUES("year")="2022","2023","2024";', 'DATA=',
+  ...PORTS.map((_, k) => `${k} ${k + 5} ${k * 2}`), ';'];
+
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-explore-'));
 fs.writeFileSync(path.join(made, 'grid.qb'), Buffer.from(`${GRID.join('\r\n')}\r\n`, 'latin1'));
 fs.writeFileSync(path.join(made, 'wide.qb'), Buffer.from(wideTable(), 'latin1'));
-const folder = convertTables(quorjet, [...exampleTables(), path.join(made, 'grid.qb'), path.join(made, 'wide.qb')]);
+fs.writeFileSync(path.join(made, 'ports.qb'), Buffer.from(`${PORTS_TABLE.join('\r\n')}\r\n`, 'latin1'));
+const folder = convertTables(quorjet,
+  [...exampleTables(), path.join(made, 'grid.qb'), path.join(made, 'wide.qb'), path.join(made, 'ports.qb')]);
 
 let browser;
 let server;
@@ -160,7 +168,32 @@ test('the address names the whole view; reloading the address the viewer writes 
   const ferry = await readShown(page);
   assert.deepEqual(ferry.head.slice(0, 2), ['port|Nørvik|Nørvik|Sainte-Cécile|Sainte-Cécile', 'year|2024|2025|2024|2025']);
   assert.deepEqual(ferry.body, ['arriving|1200|1310|97|-', 'leaving|1185|1302|..|-']);
-  assert.match(await page.evaluate(() => document.getElementById('status').textContent), /left out: port: XX\.$/);
+  assert.match(await page.evaluate(() => document.getElementById('status').textContent), /Left out of the address: port: XX \(no such value\)\.$/);
+});
+
+const statusOf = (page) => page.evaluate(() => document.getElementById('status').textContent);
+
+// Addresses written by hand: [the address's query after the table, the
+// query the viewer writes for it, the status line].
+const HAND_WRITTEN = [
+  ['pick=sex:X', 'rows=region,sex&columns=year', '8 rows by 6 columns. Left out of the address: sex: X (no such value).'],
+  ['pick=region:B,D,Z&sort=2', 'rows=region,sex&columns=year&pick=region:B,D&sort=2',
+    '4 rows by 6 columns. Left out of the address: region: Z (no such value).'],
+  ['pick=year:2013,2015', 'rows=region,sex&columns=year&pick=year:4,6', '8 rows by 2 columns.'],
+  ['rows=regoin', 'rows=region,sex&columns=year', '8 rows by 6 columns. Left out of the address: regoin (no such variable).'],
+  ['rows=year,regoin', 'rows=year&columns=region,sex', '6 rows by 8 columns. Left out of the address: regoin (no such variable).'],
+  ['sort=99:desc&stub=9', 'rows=region,sex&columns=year',
+    '8 rows by 6 columns. Left out of the address: stub=9 (the table has 3 variables); sort=99:desc (the view has 6 columns).'],
+  ['chart=1&mykey=2', 'rows=region,sex&columns=year&chart=1', '8 rows by 6 columns. Left out of the address: mykey=2 (not a part of a view).'],
+];
+
+test('an address written by hand: what the table has is shown, the table\'s own layout kept, and every part left out named', async (t) => {
+  const page = await newPage(t);
+  for (const [query, written, status] of HAND_WRITTEN) {
+    await open(page, `?table=../tables/grid.qb.js&${query}`);
+    assert.deepEqual([await page.evaluate(() => location.search), await statusOf(page)],
+      [`?table=../tables/grid.qb.js&${written}`, `Showing grid.qb.js: ${status}`], query);
+  }
 });
 
 // Presses the button whose accessible name is `name`.
@@ -239,6 +272,83 @@ test('the panel ticks, filters, pivots, swaps and sorts; back and forward step t
   await open(page, '?table=../tables/grid.qb.js&pick=sex:');
   assert.deepEqual(await page.evaluate(() => [document.getElementById('empty')?.textContent, document.querySelector('#output table')]),
     ['Nothing to show: no value of sex is ticked.', null]);
+});
+
+// Sets the value filter of variable `i` to `text`, its list opened.
+function filterValues([i, text]) {
+  const details = document.querySelector(`details.values[data-variable="${i}"]`);
+  details.open = true;
+  details.dispatchEvent(new Event('toggle'));
+  const input = document.getElementById(`filter-${i}`);
+  input.value = text;
+  input.dispatchEvent(new Event('input'));
+}
+
+test('every change keeps the rest of the view, the chart and the sort included, and is said in words', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js&sort=3:desc');
+  const tick = ([i, k]) => {
+    const details = document.querySelector(`details.values[data-variable="${i}"]`);
+    details.open = true;
+    details.dispatchEvent(new Event('toggle'));
+    document.querySelector(`[data-key="tick-${i}-${k}"]`).click();
+  };
+  const toggleChart = () => document.getElementById('chart-toggle').click();
+  const steps = [
+    // [what the reader does, its argument, the address's query after it, the status line]
+    [toggleChart, null, 'rows=region,sex&columns=year&sort=3:desc&chart=1', 'The chart is shown.'],
+    [pressNamed, 'Move sex up', 'rows=sex,region&columns=year&sort=3:desc&chart=1',
+      'Moved sex up: rows sex, region; columns year. 8 rows by 6 columns.'],
+    [tick, [0, 1], 'rows=sex,region&columns=year&pick=region:A,C,D&sort=3:desc&chart=1',
+      'Unticked Borg of region: 3 of 4 ticked. 6 rows by 6 columns.'],
+    [tick, [2, 0], 'rows=sex,region&columns=year&pick=region:A,C,D&pick=year:2-6&sort=2:desc&chart=1',
+      'Unticked 2010 of year: 5 of 6 ticked. 6 rows by 5 columns.'],
+    [pressNamed, 'Swap rows and columns', 'rows=year&columns=sex,region&pick=region:A,C,D&pick=year:2-6&chart=1',
+      'Swapped rows and columns: rows year; columns sex, region. 5 rows by 6 columns. The rows are in the table\'s own order: the column they were sorted by is not shown.'],
+    [(i) => { document.querySelector(`[data-key="all-${i}"]`).click(); }, 0, 'rows=year&columns=sex,region&pick=year:2-6&chart=1',
+      'Ticked all values of region: 4 of 4 ticked. 5 rows by 8 columns.'],
+  ];
+  for (const [act, arg, query, status] of steps) {
+    await acted(page, act, arg);
+    assert.deepEqual([await page.evaluate(() => location.search), await statusOf(page)], [`?table=../tables/grid.qb.js&${query}`, status], query);
+  }
+  assert.equal(await page.evaluate(() => document.getElementById('chart').hidden), false);
+  await acted(page, toggleChart);
+  assert.deepEqual([await page.evaluate(() => location.search), await statusOf(page)],
+    ['?table=../tables/grid.qb.js&rows=year&columns=sex,region&pick=year:2-6', 'The chart is hidden.']);
+  // The filter's count is said, and the view stays as it is.
+  await page.evaluate(filterValues, [2, '2015']);
+  assert.equal(await statusOf(page), '1 of 6 values of year match "2015".');
+  await page.evaluate(filterValues, [2, '']);
+  assert.equal(await statusOf(page), 'All 6 values of year are listed.');
+});
+
+test('by keyboard: the sort list steps through its columns in one step of the history, and the focus never falls to the page', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/grid.qb.js');
+  // The panel opened, as the reader opens it: folded, its controls take no focus.
+  await page.evaluate(() => { document.getElementById('explore').open = true; });
+  const steps = await page.evaluate(() => history.length);
+  await page.evaluate(() => document.getElementById('sort-column').focus());
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown']) await page.press(key);
+  await waitFor(page, () => location.search.includes('sort='));
+  // Settled: nothing more comes.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.deepEqual([await page.evaluate(() => [location.search, history.length]), await statusOf(page)],
+    [['?table=../tables/grid.qb.js&rows=region,sex&columns=year&sort=3', steps + 1], 'Sorted the rows by 2012, smallest first. 8 rows by 6 columns.']);
+  assert.equal((await describeFocused(page)).key, 'sort-column');
+  // Down on the last but one variable: its Down is disabled after, and Up takes the focus.
+  await page.evaluate(() => document.querySelector('[data-key="down-0"]').focus());
+  await page.press('Enter');
+  await waitFor(page, () => location.search.includes('rows=sex,region'));
+  assert.equal((await describeFocused(page)).key, 'up-0');
+  // The only variable of the columns: Up and Down both disabled, its move to the other side focused.
+  await page.evaluate(() => document.querySelector('[data-key="up-0"]').focus());
+  await page.press('Enter');
+  await waitFor(page, () => location.search.includes('rows=region,sex'));
+  assert.equal((await describeFocused(page)).key, 'down-0');
+  // Folded again, as the next tests' pages start (the browser keeps it).
+  await page.evaluate(() => { document.getElementById('explore').open = false; });
 });
 
 const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
@@ -347,7 +457,7 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
     await chartShown(page);
     const chart = await readChart(page);
     assert.match(chart.label, expected.label);
-    assert.deepEqual(chart, { ...expected, label: chart.label, role: 'img', legend: true, drawn: true }, query);
+    assert.deepEqual(chart, { ...expected, label: chart.label, role: 'application', legend: true, drawn: true }, query);
     // For the README: a chosen view, the panel open, and its chart.
     if (screenshot && expected.kind === 'line') {
       await page.evaluate(() => { document.getElementById('explore').open = true; });
@@ -384,6 +494,28 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
   // Hidden again: the address says so, and no chart is drawn.
   await acted(page, () => document.getElementById('chart-toggle').click());
   assert.deepEqual(await page.evaluate(() => [location.search.includes('chart'), document.getElementById('chart').hidden]), [false, true]);
+});
+
+test('a chart of 18 series, exported and printed, names every one, with its title and units', async (t) => {
+  const page = await newPage(t);
+  await open(page, '?table=../tables/ports.qb.js&chart=1');
+  await chartShown(page);
+  const svg = textOfBytes(await downloadOf(page, 'chart-svg'));
+  for (const name of [...PORTS, 'Ferry passengers by port', 'thousands']) assert.ok(svg.includes(`>${name}<`), `${name} is not in the SVG`);
+  // The whole legend, not a page of it.
+  assert.doesNotMatch(svg, />\d+\/\d+</);
+  // The PNG is the same drawing at twice the pixels.
+  const png = await downloadOf(page, 'chart-png');
+  const [width, height] = ['width', 'height'].map((key) => Number(new RegExp(`<svg[^>]* ${key}="(\\d+)"`).exec(svg)[1]));
+  assert.deepEqual([0, 4].map((at) => Buffer.from(png.bytes.slice(16 + at, 20 + at)).readUInt32BE(0)), [2 * width, 2 * height]);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const printed = await page.evaluate(async (library) => {
+    const box = document.getElementById('chart-box');
+    const option = (await import(new URL(library, document.baseURI).href)).getInstanceByDom(box).getOption();
+    return [option.title[0].text, option.legend[0].type, option.legend[0].show, option.series.map((s) => s.name)];
+  }, LIBRARY);
+  assert.deepEqual(printed, ['Ferry passengers by port', 'plain', true, PORTS]);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 });
 
 // The controls of the page that a reader can reach, each as "tag:name".

@@ -1,10 +1,13 @@
 // The npm package against the native program: installed from its tarball
-// into an empty folder, `npx quorjet` run in folders of tables beside the
-// native program run in copies of them, and every console line, exit code,
-// script, permission and leftover compared; its converter's script for a
-// table, whole and piece by piece; a TypeScript file type-checked against
-// its declarations.
-// Usage: node npm_test.js <built quorjet> <quorjet-VERSION.tgz>
+// into an empty folder, alone and with this platform's package of the
+// native program beside it, `npx quorjet` run in folders of tables beside
+// the native program run in copies of them, and every console line, exit
+// code, script, permission and leftover compared; the command seen to run
+// the native program where its package is installed and its own
+// WebAssembly run where not, and a run ended by a signal removing its new
+// file either way; its converter's script for a table, whole and piece by
+// piece; a TypeScript file type-checked against its declarations.
+// Usage: node npm_test.js <built quorjet> <quorjet-VERSION.tgz> <python3> <packaging/npm_platform.py>
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -18,7 +21,8 @@ const { after, before, test } = require('node:test');
 const { exampleTables } = require('./convert.js');
 const { shapedTables } = require('./shaped_tables.js');
 
-const [quorjet, tarball] = process.argv.slice(2).map((arg) => arg && path.resolve(arg));
+const [quorjet, tarball, packPlatform] = [2, 3, 5].map((at) => process.argv[at] && path.resolve(process.argv[at]));
+const python = process.argv[4];
 if (!tarball || !fs.existsSync(tarball)) {
   console.error(`${tarball} is missing: build it with cmake --workflow --preset npm`);
   process.exit(1);
@@ -30,15 +34,30 @@ if (!fs.existsSync(TSC)) {
 }
 
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-npm-'));
+// The package alone, where the command runs in WebAssembly, and with the
+// native program's package of this platform, packed from the program under
+// test as the release packs its own.
 const install = path.join(root, 'install');
+const nativeInstall = path.join(root, 'native-install');
+const PLATFORM = `${process.platform}-${process.arch}`;
+const nativeProgram = path.join(nativeInstall, 'node_modules', `quorjet-${PLATFORM}`, 'bin', 'quorjet');
 after(() => fs.rmSync(root, { recursive: true, force: true }));
 
 const run = (command, args, cwd) => childProcess.spawnSync(command, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
 
-before(() => {
-  fs.mkdirSync(install);
-  const installed = run('npm', ['install', '--no-audit', '--no-fund', '--offline', tarball], install);
+function npmInstall(folder, tarballs) {
+  fs.mkdirSync(folder);
+  const installed = run('npm', ['install', '--no-audit', '--no-fund', '--offline', ...tarballs], folder);
   assert.equal(installed.status, 0, `${installed.stdout}${installed.stderr}`);
+}
+
+before(() => {
+  npmInstall(install, [tarball]);
+  const version = JSON.parse(fs.readFileSync(path.join(install, 'node_modules/quorjet/package.json'))).version;
+  const packed = run(python, [packPlatform, '--source', path.join(__dirname, '../..'), '--version', version,
+    '--platform', PLATFORM, quorjet, root], root);
+  assert.equal(packed.status, 0, `${packed.stdout}${packed.stderr}`);
+  npmInstall(nativeInstall, [tarball, path.join(root, `quorjet-${PLATFORM}-${version}.tgz`)]);
 });
 
 const tablesOf = (paths) => Object.fromEntries(paths.map((p) => [path.basename(p), fs.readFileSync(p)]));
@@ -113,20 +132,102 @@ function contentsOf(folder) {
   }));
 }
 
+const INSTALLS = [['in WebAssembly', () => install], ['natively', () => nativeInstall]];
+
 for (const [name, setUp] of CASES) {
-  test(`npx quorjet does what the native program does: ${name}`, () => {
-    const native = fs.mkdtempSync(path.join(root, 'native-'));
-    const viaNpm = fs.mkdtempSync(path.join(install, 'npm-'));
-    setUp(native);
-    setUp(viaNpm);
-    const expected = run(quorjet, [], native);
-    const got = run('npx', ['--no', 'quorjet'], viaNpm);
-    assert.equal(got.stderr.toString(), '');
-    assert.equal(got.stdout.toString('latin1'), expected.stdout.toString('latin1'));
-    assert.equal(got.status, expected.status);
-    assert.deepEqual(contentsOf(viaNpm), contentsOf(native));
+  for (const [how, installed] of INSTALLS) {
+    test(`npx quorjet does what the native program does, ${how}: ${name}`, () => {
+      const native = fs.mkdtempSync(path.join(root, 'native-'));
+      const viaNpm = fs.mkdtempSync(path.join(installed(), 'npm-'));
+      setUp(native);
+      setUp(viaNpm);
+      const expected = run(quorjet, [], native);
+      const got = run('npx', ['--no', 'quorjet'], viaNpm);
+      assert.equal(got.stderr.toString(), '');
+      assert.equal(got.stdout.toString('latin1'), expected.stdout.toString('latin1'));
+      assert.equal(got.status, expected.status);
+      assert.deepEqual(contentsOf(viaNpm), contentsOf(native));
+    });
+  }
+}
+
+// Node.js walks a name anew at every call, so the WebAssembly run follows a
+// link into another folder only where nobody else may swap the folders on
+// the way; the native program, which holds each folder open, follows it.
+test('in WebAssembly, a link of the user\'s own through a folder that others may write is refused before any byte', () => {
+  const folder = fs.mkdtempSync(path.join(install, 'shared-'));
+  put(folder, { 'a.qb': table(...SMALL) });
+  fs.mkdirSync(path.join(folder, 'pub'));
+  fs.symlinkSync('pub/a.qb.js', path.join(folder, 'a.qb.js'));
+  const sticky = fs.mkdtempSync(path.join(install, 'sticky-'));
+  put(sticky, { 'a.qb': table(...SMALL) });
+  fs.mkdirSync(path.join(sticky, 'pub'));
+  fs.symlinkSync('pub/a.qb.js', path.join(sticky, 'a.qb.js'));
+  fs.chmodSync(folder, 0o777);
+  fs.chmodSync(sticky, 0o1777);
+  const refused = run('npx', ['--no', 'quorjet'], folder);
+  assert.equal(refused.stdout.toString(),
+    'IN: a.qb\r\nException EInOutError in module quorjet at 00000003.\nFile access denied.\r\n');
+  assert.deepEqual(fs.readdirSync(path.join(folder, 'pub')), []);
+  // In a sticky folder nobody else may rename the user's own folder.
+  const followed = run('npx', ['--no', 'quorjet'], sticky);
+  assert.equal(followed.status, 0, followed.stdout.toString());
+  assert.deepEqual(fs.readdirSync(path.join(sticky, 'pub')), ['a.qb.js']);
+});
+
+// Starts the installed command in a folder of `tables`, its standard input
+// held open, and resolves once it has written `awaited`, with the command's
+// process, the programs its child processes run and its console so far.
+function startCommand(installed, tables, awaited) {
+  const folder = fs.mkdtempSync(path.join(installed, 'run-'));
+  put(folder, tables);
+  const command = childProcess.spawn(process.execPath, [path.join(installed, 'node_modules/.bin/quorjet')],
+    { cwd: folder, stdio: ['pipe', 'pipe', 'pipe'] });
+  let console = '';
+  let errors = '';
+  command.stderr.on('data', (bytes) => { errors += bytes; });
+  const ended = new Promise((resolve) => command.on('exit', (code, signal) => resolve({ code, signal, console, errors })));
+  return new Promise((resolve, reject) => {
+    command.stdout.on('data', (bytes) => {
+      console += bytes.toString('latin1');
+      if (!console.includes(awaited)) return;
+      command.stdout.removeAllListeners('data');
+      command.stdout.resume();
+      const children = fs.readFileSync(`/proc/${command.pid}/task/${command.pid}/children`, 'utf8').trim();
+      const programs = children === '' ? [] : children.split(' ').map((pid) => fs.readlinkSync(`/proc/${pid}/exe`));
+      resolve({ command, folder, programs, console, ended });
+    });
+    command.on('exit', () => reject(new Error(`the command ended before "${awaited}": ${console}${errors}`)));
   });
 }
+
+test('the command runs the native program where its package is installed, and WebAssembly where not',
+  { skip: process.platform !== 'linux' && 'the test reads the processes from /proc' }, async () => {
+    for (const [installed, expected] of [[nativeInstall, [fs.realpathSync(nativeProgram)]], [install, []]]) {
+      const started = await startCommand(installed, { 't.qb': table(...SMALL) }, 'Press Enter');
+      assert.deepEqual(started.programs, expected);
+      started.command.stdin.end('\n');
+      const { code, signal } = await started.ended;
+      assert.deepEqual([code, signal], [0, null]);
+    }
+  });
+
+// Every signal that ends a run, either way the command runs: the command
+// ends by it, the old script stands as it was, and no new file is left.
+test('a run ended by a signal leaves the old script and no new file, and ends by that signal',
+  { skip: process.platform !== 'linux' && 'the test reads the processes from /proc' }, async () => {
+    const big = table('STUB="a";\r\n', 'DATA=\r\n', `${'1 2 3 4 5 6 7 8 9 '.repeat(5000)}\r\n`.repeat(400), ';\r\n');
+    for (const [how, installed] of INSTALLS) {
+      for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+        const started = await startCommand(installed(), { 'a.qb': big, 'a.qb.js': table('old') }, 'IN: a.qb');
+        started.command.kill(signal);
+        const ended = await started.ended;
+        const left = contentsOf(started.folder);
+        assert.deepEqual([ended.signal, Object.keys(left), left['a.qb.js'].bytes], [signal, ['a.qb', 'a.qb.js'], 'old'],
+          `${how}, ${signal}: ${ended.console}${ended.errors}`);
+      }
+    }
+  });
 
 test('the package\'s converter gives the native program\'s script, whole and piece by piece; the element is there, its sandbox beside it', async () => {
   const packageFolder = path.join(install, 'node_modules/quorjet');

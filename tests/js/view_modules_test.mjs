@@ -2,14 +2,17 @@
 // rows sorted, the view in the address and back, and what its chart shows.
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { test } from 'node:test';
 
 import { labelOf } from '../../viewer/model/layout.js';
 import { linesOf, cellLinesOf } from '../../viewer/exports/csv.js';
 import {
-  defaultView, arrange, moveVariable, swapSides, withPicks, matchingValues, countText, queryOf, viewOfQuery,
+  defaultView, arrange, moveVariable, swapSides, withPicks, withSortKept, matchingValues, countText, queryOf, viewOfQuery,
 } from '../../viewer/model/view.js';
-import { chartOf, focusMove, isTime } from '../../viewer/drawing/chart.js';
+import {
+  chartOf, chartLayoutOf, contrastOf, focusMove, isTime, optionsOf, PRINTED_COLORS, seriesColorsOf,
+} from '../../viewer/drawing/chart.js';
 
 // A table of region (3, with CODES) × sex (2) × year (3) whose cell k is
 // `texts[k]`, or k itself.
@@ -91,9 +94,37 @@ test('pivot: a variable moves between rows and columns and along them; swap exch
     [swapSides, [2], [0, 1]],
   ];
   for (const [change, rows, columns] of cases) {
-    const view = change({ ...start, sort: { column: 0, descending: true } });
-    assert.deepEqual([view.rows, view.columns, view.sort], [rows, columns, null], String(change));
+    const view = change(start);
+    assert.deepEqual([view.rows, view.columns], [rows, columns], String(change));
   }
+});
+
+test('a change keeps the sort by the same column, wherever it now stands, and drops it where the column is gone', () => {
+  const table = tableOf();
+  // Rows by year; columns region × sex; sorted by South · women.
+  const before = { ...defaultView(table, 0), rows: [2], columns: [0, 1], sort: { column: 3, descending: true } };
+  const heading = (view) => {
+    const { columns } = arrange(table, view);
+    return columns.variables.map((_, level) => labelOf(columns, level, view.sort.column)).join(' · ');
+  };
+  assert.equal(heading(before), 'South · women');
+  const cases = [
+    ['columns reordered', (v) => moveVariable(v, 1, 'columns', 0), 4, 'women · South'],
+    ['North unticked', (v) => withPicks(table, v, 0, [1, 2]), 1, 'South · women'],
+    ['a year unticked', (v) => withPicks(table, v, 2, [0, 2]), 3, 'South · women'],
+    ['South unticked', (v) => withPicks(table, v, 0, [0, 2]), null],
+    ['sex cut to women, into the caption', (v) => withPicks(table, v, 1, [1]), null],
+    ['sex to the rows', (v) => moveVariable(v, 1, 'rows', 1), null],
+    ['swapped', swapSides, null],
+  ];
+  for (const [what, change, column, expected] of cases) {
+    const after = withSortKept(table, before, change(before));
+    assert.deepEqual(after.sort, column === null ? null : { column, descending: true }, what);
+    if (column !== null) assert.equal(heading(after), expected, what);
+  }
+  // Unchanged where the column stays put: the same view.
+  const chart = { ...before, chart: true };
+  assert.equal(withSortKept(table, before, chart), chart);
 });
 
 test('values are found by text or code, letter case aside, and counted', () => {
@@ -122,18 +153,44 @@ test('the address holds the whole view and gives it back', () => {
   const long = tableOf(null, { years });
   const view = { ...defaultView(long, 2), picks: [[0, 2], null, [0, 1, 2, 5, 7, 8]] };
   assert.equal(queryOf(long, view, null), '?rows=region,sex&columns=year&pick=region:N1,W3&pick=year:1-3,6,8-9');
-  // Written by hand: the layout from stub=, names unknown reported, the
-  // variables left out of rows= and columns= in the columns.
-  const cases = [
-    ['?stub=1', [[0], [1, 2]], []],
-    ['?rows=year&pick=region:S2,XX&pick=age:1', [[2], [0, 1]], ['region: XX', 'age']],
-    ['?rows=year,year,nope&columns=region', [[2], [0, 1]], ['nope']],
-  ];
-  for (const [query, [rows, columns], unknown] of cases) {
-    const read = viewOfQuery(long, query, 2);
-    assert.deepEqual([read.view.rows, read.view.columns, read.unknown], [rows, columns, unknown], query);
-  }
   assert.deepEqual(viewOfQuery(long, '?pick=year:2-3,11', 2).view.picks[2], [1, 2]);
+});
+
+test('an address written by hand: what the table has is taken, the rest of the view kept, and each part left out named', () => {
+  const years = Array.from({ length: 10 }, (_, k) => String(2000 + k));
+  const table = tableOf(null, { years });
+  // [query, {rows, columns, picks (by variable, where not all), sort}, what is named as left out]
+  const cases = [
+    ['?stub=1', { rows: [0], columns: [1, 2] }, []],
+    ['?rows=year&pick=region:S2,XX&pick=age:1', { rows: [2], columns: [0, 1], picks: { 0: [1] } },
+      ['region: XX (no such value)', 'age (no such variable)']],
+    // A misspelt name: the table's own layout for the rest.
+    ['?rows=regoin', { rows: [0, 1], columns: [2] }, ['regoin (no such variable)']],
+    ['?rows=regoin&stub=1', { rows: [0], columns: [1, 2] }, ['regoin (no such variable)']],
+    ['?rows=year,year,nope&columns=region', { rows: [2], columns: [0, 1] }, ['year (placed twice)', 'nope (no such variable)']],
+    ['?rows=regoin&columns=year', { rows: [0, 1], columns: [2] }, ['regoin (no such variable)']],
+    ['?columns=region', { rows: [1, 2], columns: [0] }, []],
+    ['?rows=&columns=year', { rows: [], columns: [2, 0, 1] }, []],
+    // No value named: the variable stays whole; nothing at all: none ticked.
+    ['?pick=sex:X', { rows: [0, 1], columns: [2] }, ['sex: X (no such value)']],
+    ['?pick=sex:', { rows: [0, 1], columns: [2], picks: { 1: [] } }, []],
+    // A value's own text, where it is no code and no position.
+    ['?pick=year:2003', { rows: [0, 1], columns: [2], picks: { 2: [3] } }, []],
+    ['?pick=year:2-3,2009,2010', { rows: [0, 1], columns: [2], picks: { 2: [1, 2, 9] } }, ['year: 2010 (no such value)']],
+    ['?pick=region:South,W3', { rows: [0, 1], columns: [2], picks: { 0: [1, 2] } }, []],
+    ['?sort=10:desc', { rows: [0, 1], columns: [2], sort: { column: 9, descending: true } }, []],
+    ['?sort=11:desc', { rows: [0, 1], columns: [2] }, ['sort=11:desc (the view has 10 columns)']],
+    ['?pick=year:1-2&sort=3', { rows: [0, 1], columns: [2], picks: { 2: [0, 1] } }, ['sort=3 (the view has 2 columns)']],
+    ['?stub=9&sort=first&chart=yes&mykey=1', { rows: [0, 1], columns: [2] },
+      ['mykey=1 (not a part of a view)', 'stub=9 (the table has 3 variables)', 'sort=first (not a column\'s number)', 'chart=yes (1 shows the chart)']],
+    ['?stub=1&rows=year', { rows: [2], columns: [0, 1] }, ['stub=1 (rows= and columns= place the variables)']],
+  ];
+  for (const [query, expected, unknown] of cases) {
+    const { view, unknown: named } = viewOfQuery(table, query, 2);
+    const picks = table.variables.map((_, i) => expected.picks?.[i] ?? null);
+    assert.deepEqual({ rows: view.rows, columns: view.columns, picks: view.picks, sort: view.sort, named },
+      { rows: expected.rows, columns: expected.columns, picks, sort: expected.sort ?? null, named: unknown }, query);
+  }
 });
 
 test('the chart: lines over time, bars otherwise, a series a row, symbols as gaps, said in words', () => {
@@ -189,4 +246,49 @@ test('the keys move the chart\'s focus from point to point, never out of it', ()
     ['a', { series: 0, point: 0 }, null],
   ];
   for (const [key, from, to] of cases) assert.deepEqual(focusMove(key, from, 3, 5), to, `${key} from ${JSON.stringify(from)}`);
+});
+
+test('the series\' colours stand out 3:1 from the page\'s background in either theme and on paper, each series with its own marker or pattern', () => {
+  const css = fs.readFileSync(new URL('../../viewer/viewer.css', import.meta.url), 'utf8');
+  const [, light, dark] = /--background:\s*light-dark\(([^,]+),\s*([^)]+)\)/.exec(css);
+  for (const background of [light, dark, PRINTED_COLORS.background, 'rgb(21, 23, 26)', 'rgb(255, 255, 255)']) {
+    for (const color of seriesColorsOf(background)) {
+      assert.ok(contrastOf(color, background) >= 3, `${color} on ${background}: ${contrastOf(color, background).toFixed(2)}`);
+    }
+  }
+  assert.notDeepEqual(seriesColorsOf(light), seriesColorsOf(dark));
+  // A box without a background of its own is on the page's, light by default.
+  assert.equal(seriesColorsOf('rgba(0, 0, 0, 0)'), seriesColorsOf(light));
+  // 21 series: no two alike in colour and marker (lines) or pattern (bars).
+  const names = Array.from({ length: 21 }, (_, k) => `s${k}`);
+  for (const kind of ['line', 'bar']) {
+    const chart = { kind, title: 'T', categories: ['a', 'b'], series: names.map((name) => ({ name, data: [1, 2] })), xName: '', units: '' };
+    const options = optionsOf(chart, PRINTED_COLORS, chartLayoutOf(chart, 800, (t) => t.length * 7, true));
+    const looks = options.series.map((s, k) => JSON.stringify([options.color[k % options.color.length],
+      kind === 'line' ? [s.symbol, s.lineStyle.type] : s.itemStyle.decal ?? null]));
+    assert.equal(new Set(looks).size, names.length, kind);
+  }
+});
+
+test('the chart laid out: its title over as many lines as it takes, every series in a legend in columns, or in a note where too many', () => {
+  const measure = (text, size = 12) => text.length * size * 0.6;
+  const chartOfNames = (names, title = 'Ferries by port') => ({
+    kind: 'line', title, categories: ['2024'], series: names.map((name) => ({ name, data: [1] })), xName: 'year', units: 'persons',
+  });
+  const eighteen = Array.from({ length: 18 }, (_, k) => `Port number ${k + 1} · arriving`);
+  const layout = chartLayoutOf(chartOfNames(eighteen, 'A title of many words '.repeat(10).trim()), 800, measure, true);
+  // 768 pixels of room, items of 25 + 5 + 10 pixels and the longest name's 25 characters.
+  assert.deepEqual([layout.title.length, layout.legend.columns, layout.legend.names.flat()], [3, 3, eighteen]);
+  assert.equal(layout.note, null);
+  assert.ok(layout.height >= layout.top + 300 + 6 * 16, 'the legend\'s six rows under the plot');
+  // A name longer than the chart is wide goes over lines of its own.
+  const long = chartLayoutOf(chartOfNames([`${'word '.repeat(60)}end`, 'b']), 400, measure, true);
+  assert.deepEqual([long.legend.columns, long.legend.names[0].join(' '), long.legend.names[0].length > 1], [1, `${'word '.repeat(60)}end`, true]);
+  // Three hundred: on paper their names in a note, on screen a legend that pages.
+  const many = Array.from({ length: 300 }, (_, k) => `Region ${k + 1}`);
+  const paper = chartLayoutOf(chartOfNames(many), 800, measure, true);
+  assert.equal(paper.legend, null);
+  assert.equal(paper.note.join(' '), `The series: ${many.join('; ')}.`);
+  assert.ok(paper.note.every((line) => measure(line) <= 768));
+  assert.equal(chartLayoutOf(chartOfNames(many), 800, measure, false).legend.paged, true);
 });

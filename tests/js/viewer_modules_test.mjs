@@ -13,6 +13,8 @@ import { layoutOf } from '../../viewer/model/layout.js';
 import { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, inert } from '../../viewer/exports/csv.js';
 import { printHtmlOf } from '../../viewer/exports/print.js';
 import { tableOf, stubCountOfTableFile, footnoteText } from '../../viewer/model/declarations.js';
+import { headLinesOf, rowLinesOf } from '../../viewer/drawing/cell-plan.js';
+import { arrange, defaultView } from '../../viewer/model/view.js';
 
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 
@@ -187,6 +189,92 @@ test('print: caption, units, the table in blocks of columns that fit the page, e
     assert.equal((block.match(/<th scope="row">(North|South)<\/th>/g) || []).length, 2, `block ${k}`);
     assert.equal((block.match(/<td class="number">/g) || []).length, 2 * Math.min(18, 30 - first));
   }
+});
+
+// The cell plan of `layout` in `part`, a line a text: its place, its
+// headings, then its cells, each as its text at its grid column, with
+// the columns (×) and lines (↓) it covers; "_" a blank, [n] a note's mark.
+function planOf(layout, part) {
+  const shown = (cell) => {
+    const text = cell.kind === 'blank' ? '_' : cell.mark ? `${cell.text}[${cell.mark}]` : cell.text;
+    return `${text}@${cell.column}${cell.colspan > 1 ? `×${cell.colspan}` : ''}${cell.rowspan > 1 ? `↓${cell.rowspan}` : ''}`;
+  };
+  return [...headLinesOf(layout, part), ...rowLinesOf(layout, part)]
+    .map((line) => `${line.line}:${line.headings.map(shown).join(' ')} | ${line.cells.map(shown).join(' ')}`);
+}
+
+test('the cell plan: headings over what they head in the part asked for, named again where it starts or a span is cut', () => {
+  // region (with a note) × sex × year; cell 4 a symbol, cell 5 a hole.
+  const table = tableFrom([['region', ['North', 'South'], { NOTE: 'As of 2001.' }], ['sex', ['men', 'women']],
+    ['year', ['2001', '2002', '2003']]], ['0,1,2,3,"..",,6,7,8,9,10,11']);
+  const view = (stub, more = {}) => arrange(table, { ...defaultView(table, stub), ...more });
+  const cases = [
+    ['one row variable, the whole table', view(1), {}, [
+      '0:sex@0 | men@1×3 women@4×3',
+      '1:year@0 | 2001@1 2002@2 2003@3 2001@4 2002@5 2003@6',
+      '2:region[1]@0 | _@1×6',
+      '3:North@0 | 0@1 1@2 2@3 3@4 ..@5 @6',
+      '4:South@0 | 6@1 7@2 8@3 9@4 10@5 11@6']],
+    ['a window: rows 1-3, columns 1-2', view(2), { firstRow: 1, rowCount: 3, firstColumn: 1, columnCount: 2 }, [
+      '0:year@0×2 | 2002@3 2003@4',
+      '1:region[1]@0 sex@1 | _@3×2',
+      '3:North@0 women@1 | ..@3 @4',
+      '4:South@0↓2 men@1 | 7@3 8@4',
+      '5:women@1 | 10@3 11@4']],
+    ['no row variable, a window of columns', view(0), { firstColumn: 2, columnCount: 4 }, [
+      '0:region[1]@0 | North@3×4',
+      '1:sex@0 | men@3 women@4×3',
+      '2:year@0 | 2003@3 2001@4 2002@5 2003@6',
+      '3:_@0 | 2@3 3@4 ..@5 @6']],
+    ['every variable in the rows: the value column headed', view(3), { rowCount: 4 }, [
+      '0:region[1]@0 sex@1 year@2 | Value@3',
+      '1:North@0↓4 men@1↓3 2001@2 | 0@3',
+      '2:2002@2 | 1@3',
+      '3:2003@2 | 2@3',
+      '4:women@1 2001@2 | 3@3']],
+    ['headings cut to spans of 2 columns, every row headed', view(2), { maxColspan: 2, maxRowspan: 1, rowCount: 2 }, [
+      '0:year@0×2 | 2001@2 2002@3 2003@4',
+      '1:region[1]@0 sex@1 | _@2×2',
+      '2:North@0 men@1 | 0@2 1@3 2@4',
+      '3:North@0 women@1 | 3@2 ..@3 @4']],
+    ['sorted rows, by 2001 largest first, each headed on its own', view(2, { sort: { column: 0, descending: true } }), {}, [
+      '0:year@0×2 | 2001@2 2002@3 2003@4',
+      '1:region[1]@0 sex@1 | _@2×3',
+      '2:South@0 women@1 | 9@2 10@3 11@4',
+      '3:South@0 men@1 | 6@2 7@3 8@4',
+      '4:North@0 women@1 | 3@2 ..@3 @4',
+      '5:North@0 men@1 | 0@2 1@3 2@4']],
+  ];
+  for (const [what, layout, part, expected] of cases) assert.deepEqual(planOf(layout, part), expected, what);
+  // Each cell says what it holds; the unrounded text is the table's own.
+  const [first] = rowLinesOf(view(1), { rowCount: 1 });
+  assert.deepEqual(first.cells.map((cell) => cell.kind), ['number', 'number', 'number', 'number', 'symbol', 'hole']);
+  assert.deepEqual(first.cells.map((cell) => [cell.value, cell.exact]).slice(3), [[3, '3'], [NaN, '..'], [NaN, '']]);
+});
+
+test('the cell plan reads only the cells of the part asked for, and only when they are drawn', () => {
+  // 1,000,000 rows by 1,000,000 columns.
+  const values = Array.from({ length: 1000 }, (_, k) => String(k));
+  const reads = [];
+  const huge = {
+    variables: ['a', 'b', 'c', 'd'].map((name) => ({ name, values, fields: [], mark: 0 })),
+    cell: (k) => {
+      reads.push(k);
+      return 'x';
+    },
+  };
+  const layout = layoutOf(huge, 2);
+  const part = { firstRow: 999998, rowCount: 2, firstColumn: 500000, columnCount: 3 };
+  assert.deepEqual(planOf({ ...layout, cell: () => 'x' }, part), [
+    '0:c@0×2 | 500@500002×3',
+    '1:d@0×2 | 0@500002 1@500003 2@500004',
+    '2:a@0 b@1 | _@500002×3',
+    '1000001:999@0↓2 998@1 | x@500002 x@500003 x@500004',
+    '1000002:999@1 | x@500002 x@500003 x@500004']);
+  const lines = [...rowLinesOf(layout, part)];
+  assert.deepEqual(reads, []);
+  lines.forEach((line) => line.cells.forEach((cell) => cell.text));
+  assert.deepEqual(reads, [999998e6 + 500000, 999998e6 + 500001, 999998e6 + 500002, 999999e6 + 500000, 999999e6 + 500001, 999999e6 + 500002]);
 });
 
 test('the table file\'s STUB lines say how many variables head the rows', () => {

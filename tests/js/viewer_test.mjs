@@ -158,7 +158,9 @@ function expectedGrid({ variables, cellText }, stubCount, { firstRow, rowCount, 
     ...inSight(columnCount, firstColumn, (c) => `th/col:${labelAt(columnVariables, level, c)}`),
   ]);
   if (rowVariables.length > 0) {
-    grid.push([...rowVariables.map((v) => `th/col:${v.name}`), ...Array(columnCount).fill('td:')]);
+    // The value column is headed where no variable heads the columns.
+    const over = columnVariables.length > 0 ? Array(columnCount).fill('td:') : ['th/col:Value'];
+    grid.push([...rowVariables.map((v) => `th/col:${v.name}`), ...over]);
   }
   for (let row = firstRow; row < firstRow + rowCount; row++) {
     const headings = rowVariables.length > 0

@@ -1,8 +1,10 @@
 // The panel where a reader shapes the view (view.js): the variables of
 // the rows and of the columns, moved by drag and drop or by buttons, the
 // sort, and each variable's values to tick, with a filter, all or none
-// and a count. Every change goes to `onChange` as a new view; the panel is
-// drawn again from the view it is shown.
+// and a count. Every change goes to `onChange` as a function that makes
+// the new view of the one on show, with a function that says the change in
+// words, of the new view; the panel is drawn again from the view it is
+// shown.
 
 import { labelOf } from '../model/layout.js';
 import { codesOf, countText, grouped, matchingValues, moveVariable, picksOf, swapSides, withPicks } from '../model/view.js';
@@ -12,6 +14,12 @@ import { codesOf, countText, grouped, matchingValues, moveVariable, picksOf, swa
 const MAX_LISTED = 1000;
 // The sort offers at most this many columns.
 const MAX_SORT_COLUMNS = 1000;
+// A sort chosen by stepping through the list by its keys takes effect once
+// they have rested this long (or at once on Enter, or when the list loses
+// the focus): one sort, and one step of the history, for the reader's
+// choice, none for the columns passed on the way. A column chosen from the
+// opened list sorts at once.
+const SORT_SETTLES_MS = 600;
 
 function elementOf(tag, attributes = {}, ...children) {
   const element = document.createElement(tag);
@@ -30,10 +38,26 @@ function buttonOf(text, name, key, onClick) {
   return elementOf('button', { type: 'button', text, 'aria-label': name, 'data-key': key, onClick });
 }
 
+// "region, sex", "none".
+const namesOf = (table, indexes) => indexes.map((i) => table.variables[i].name).join(', ') || 'none';
+
+// The layout of `view` in words: "rows region, sex; columns year".
+function sidesText(table, view) {
+  return `rows ${namesOf(table, view.rows)}; columns ${namesOf(table, view.columns)}`;
+}
+
+// Which of a variable's buttons takes the focus when the one that had it
+// is gone or disabled (Down at the end of its list, say): the other
+// direction, then moving it to the other side.
+const FALLBACKS = { up: ['down', 'side'], down: ['up', 'side'] };
+
 export class SelectionPanel {
-  constructor(element, onChange) {
+  // `say(text)` tells the reader what the panel did that changes no view.
+  constructor(element, onChange, say) {
     this.element = element;
     this.onChange = onChange;
+    this.say = say;
+    this.sortTimer = 0;
     // What the reader typed in each variable's filter, and which lists are
     // open: kept while the same table is on show.
     this.filters = new Map();
@@ -52,13 +76,34 @@ export class SelectionPanel {
     }
     this.view = view;
     this.layout = layout;
+    clearTimeout(this.sortTimer);
     const focused = this.element.contains(document.activeElement) ? /** @type {HTMLElement} */ (document.activeElement).dataset.key : null;
     this.element.replaceChildren(this.pivotOf(), this.sortOf(), this.choiceOf());
-    if (focused) this.element.querySelector(`[data-key="${focused}"]`)?.focus();
+    if (focused) this.focusAgain(focused);
   }
 
-  change(view) {
-    this.onChange(view);
+  // Focuses the control `key` of the panel drawn anew, or where it is gone
+  // or disabled, the nearest that is not: never the page's body.
+  focusAgain(key) {
+    const [kind, variable] = key.split('-');
+    const keys = [key, ...(FALLBACKS[kind] ?? []).map((other) => `${other}-${variable}`)];
+    const usable = (element) => element && !element.disabled && !element.closest('[hidden]');
+    const target = keys.map((k) => this.element.querySelector(`[data-key="${k}"]`)).find(usable)
+      ?? this.element.querySelector('[data-key="swap"]');
+    target?.focus();
+  }
+
+  // Hands on the change `update` of the view on show, said by `words`.
+  change(update, words) {
+    this.onChange(update, words);
+  }
+
+  // The variable `i` moved to `side` before position `at` there, said as
+  // `how` ("up", "to the columns").
+  move(i, side, at, how) {
+    const { table } = this;
+    this.change((view) => moveVariable(view, i, side, at),
+      (view) => `Moved ${table.variables[i].name} ${how}: ${sidesText(table, view)}.`);
   }
 
   pivotOf() {
@@ -69,10 +114,10 @@ export class SelectionPanel {
         const name = table.variables[i].name;
         const item = elementOf('li', { draggable: 'true', 'data-variable': String(i) },
           elementOf('span', { class: 'name', text: name }),
-          buttonOf('Up', `Move ${name} up`, `up-${i}`, () => this.change(moveVariable(view, i, side, at - 1))),
-          buttonOf('Down', `Move ${name} down`, `down-${i}`, () => this.change(moveVariable(view, i, side, at + 1))),
+          buttonOf('Up', `Move ${name} up`, `up-${i}`, () => this.move(i, side, at - 1, 'up')),
+          buttonOf('Down', `Move ${name} down`, `down-${i}`, () => this.move(i, side, at + 1, 'down')),
           buttonOf(`To ${other}`, `Move ${name} to the ${other}`, `side-${i}`,
-            () => this.change(moveVariable(view, i, other, view[other].length))));
+            () => this.move(i, other, view[other].length, `to the ${other}`)));
         item.querySelector(`[data-key="up-${i}"]`).disabled = at === 0;
         item.querySelector(`[data-key="down-${i}"]`).disabled = at === view[side].length - 1;
         item.addEventListener('dragstart', (event) => {
@@ -96,7 +141,7 @@ export class SelectionPanel {
         const target = event.target.closest('li');
         const others = view[side].filter((v) => v !== dragged);
         const at = target ? others.indexOf(Number(target.dataset.variable)) : others.length;
-        this.change(moveVariable(view, dragged, side, at < 0 ? others.length : at));
+        this.move(dragged, side, at < 0 ? others.length : at, view[side].includes(dragged) ? `within the ${side}` : `to the ${side}`);
       });
       list.addEventListener('dragend', () => {
         this.dragged = null;
@@ -107,7 +152,8 @@ export class SelectionPanel {
       elementOf('h3', { id: 'pivot-title', text: 'Rows and columns' }),
       elementOf('p', { class: 'hint', text: 'Drag a variable to move it, or use its buttons.' }),
       elementOf('div', { class: 'sides' }, sideOf('rows', 'Rows', 'columns'), sideOf('columns', 'Columns', 'rows')),
-      buttonOf('Swap rows and columns', 'Swap rows and columns', 'swap', () => this.change(swapSides(view))));
+      buttonOf('Swap rows and columns', 'Swap rows and columns', 'swap',
+        () => this.change(swapSides, (next) => `Swapped rows and columns: ${sidesText(table, next)}.`)));
   }
 
   sortOf() {
@@ -127,12 +173,35 @@ export class SelectionPanel {
       new Option('smallest first', 'ascending'), new Option('largest first', 'descending'));
     direction.value = view.sort?.descending ? 'descending' : 'ascending';
     direction.disabled = !view.sort;
-    const changed = () => this.change({
-      ...view,
-      sort: column.value === '' ? null : { column: Number(column.value), descending: direction.value === 'descending' },
-    });
-    column.addEventListener('change', changed);
-    direction.addEventListener('change', changed);
+    const sort = () => (column.value === '' ? null : { column: Number(column.value), descending: direction.value === 'descending' });
+    const settle = () => {
+      clearTimeout(this.sortTimer);
+      const chosen = sort();
+      // A list drawn over already, or no change: nothing to do.
+      if (!column.isConnected || JSON.stringify(chosen) === JSON.stringify(this.view.sort)) return;
+      const words = chosen
+        ? `Sorted the rows by ${column.selectedOptions[0].text}, ${chosen.descending ? 'largest' : 'smallest'} first.`
+        : 'The rows are in the table\'s own order.';
+      this.change((now) => ({ ...now, sort: chosen }), () => words);
+    };
+    // Whether the reader steps through a list by its keys, not choosing
+    // from it opened.
+    let stepping = false;
+    for (const select of [column, direction]) {
+      select.addEventListener('change', () => {
+        clearTimeout(this.sortTimer);
+        if (stepping) this.sortTimer = setTimeout(settle, SORT_SETTLES_MS);
+        else settle();
+      });
+      select.addEventListener('blur', settle);
+      select.addEventListener('pointerdown', () => {
+        stepping = false;
+      });
+      select.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') settle();
+        else if (event.key !== 'Tab') stepping = true;
+      });
+    }
     const parts = [
       elementOf('label', { for: 'sort-column', text: 'Sort the rows by the numbers of the column ' }), column, ', ',
       elementOf('label', { for: 'sort-direction', text: 'order ' }), direction,
@@ -183,7 +252,8 @@ export class SelectionPanel {
           const now = new Set(picksOf(table, this.view, i));
           if (box.checked) now.add(k);
           else now.delete(k);
-          this.change(withPicks(table, this.view, i, [...now]));
+          this.change((view) => withPicks(table, view, i, [...now]), (view) => `${box.checked ? 'Ticked' : 'Unticked'} `
+            + `${variable.values[k]} of ${variable.name}: ${countText(picksOf(table, view, i).length, variable.values.length)} ticked.`);
         });
         const text = codes && codes[k] !== variable.values[k] ? `${variable.values[k]} (${codes[k]})` : variable.values[k];
         return elementOf('li', {}, elementOf('label', {}, box, ` ${text}`));
@@ -195,16 +265,23 @@ export class SelectionPanel {
     filter.addEventListener('input', () => {
       this.filters.set(i, filter.value);
       fill();
+      const matching = matchingValues(variable, filter.value).length;
+      this.say(filter.value.trim()
+        ? `${countText(matching, variable.values.length)} values of ${variable.name} match "${filter.value.trim()}".`
+        : `All ${grouped(variable.values.length)} values of ${variable.name} are listed.`);
     });
     fill();
     // All and none act on the values that the filter lets through.
     const setMatching = (on) => {
       const now = new Set(picksOf(table, this.view, i));
-      for (const k of matchingValues(variable, filter.value)) {
+      const matching = matchingValues(variable, filter.value);
+      for (const k of matching) {
         if (on) now.add(k);
         else now.delete(k);
       }
-      this.change(withPicks(table, this.view, i, [...now]));
+      const which = filter.value.trim() ? `the ${grouped(matching.length)} matching values` : 'all values';
+      this.change((view) => withPicks(table, view, i, [...now]), (view) => `${on ? 'Ticked' : 'Unticked'} ${which} of `
+        + `${variable.name}: ${countText(picksOf(table, view, i).length, variable.values.length)} ticked.`);
     };
     return [
       elementOf('p', { class: 'filter' },

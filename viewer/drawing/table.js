@@ -5,7 +5,8 @@
 // the keyboard: one Tab stop, the arrow keys through all of it, the
 // window following.
 
-import { LEAST_HEADING, labelOf, sharedByNeed, spanInSight, widthsOf } from '../model/layout.js';
+import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf } from './cell-plan.js';
+import { LEAST_HEADING, sharedByNeed, spanInSight, widthsOf } from '../model/layout.js';
 import { symbolText } from '../model/symbols.js';
 import { cellAround, movedBy } from './grid-keys.js';
 
@@ -22,6 +23,34 @@ const headingPlan = (text, attributes) => cellPlan('th', text, { ...attributes, 
 
 // A variable's name, with the mark of its note where it has one.
 const variablePlan = (variable, attributes) => cellPlan('th', variable, { ...attributes, class: 'variable' });
+
+// A heading of the cell plan in a line of `kind` (the plan's) as a cell
+// to draw: a variable's name heads its line of values, or the column of
+// its row headings.
+function headPlanOf(cell, kind) {
+  const at = { 'aria-colindex': cell.column + 1 };
+  switch (cell.kind) {
+    case 'variable':
+      return variablePlan(cell.variable, kind === 'columns' ? { ...at, scope: 'row', colspan: cell.colspan } : { ...at, scope: 'col' });
+    case 'value':
+      return cellPlan('th', cell.text, { ...at, scope: 'col', class: 'variable' });
+    case 'heading':
+      return kind === 'columns'
+        ? headingPlan(cell.text, { ...at, scope: 'col', colspan: cell.colspan })
+        : headingPlan(cell.text, { ...at, scope: 'row', rowspan: cell.rowspan });
+    default:
+      return cellPlan('td', '', kind === 'names' ? { ...at, colspan: cell.colspan } : at);
+  }
+}
+
+// A cell of data as a cell to draw: a symbol reads in words, as the
+// table's `note` explains it.
+function numberPlan(cell, note) {
+  const { text } = cell;
+  const alternative = symbolText(text, note);
+  const attributes = { class: 'number', 'aria-colindex': cell.column + 1 };
+  return cellPlan('td', text, alternative ? { ...attributes, 'aria-label': alternative, title: alternative } : attributes);
+}
 
 function fillContent(cell, content) {
   if (typeof content === 'string') {
@@ -116,12 +145,10 @@ export class TableView {
   // show; `titleId` the id of the element that names the table.
   constructor(layout, titleId = 'table-title') {
     this.layout = layout;
-    const { table, rows, columns } = layout;
-    const sample = Array.from({ length: Math.min(rows.count * columns.count, WIDTH_SAMPLE) },
-      (_, k) => layout.cell(Math.floor(k / columns.count), k % columns.count));
+    const { table } = layout;
     // The widths the texts need; the row headings' are shared out as they
     // are drawn, in the room there is then.
-    this.widths = widthsOf(this.layout, sample);
+    this.widths = widthsOf(this.layout, firstTextsOf(layout, WIDTH_SAMPLE));
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
     // The keyboard's place in the whole table (grid-keys.js's positions):
@@ -177,7 +204,7 @@ export class TableView {
   }
 
   headRowCount() {
-    return this.layout.columns.variables.length + (this.layout.rows.variables.length ? 1 : 0);
+    return headLineCount(this.layout);
   }
 
   schedule(what) {
@@ -408,55 +435,27 @@ export class TableView {
     this.grid.style.width = `calc(${widths.join(' + ')})`;
   }
 
-  // A row of headings for each column variable, the variable named in the
-  // corner, then the row variables' names. A value that heads several
-  // columns in sight spans them.
+  // The cell plan's lines of headings over the columns in sight. A value
+  // that heads several columns in sight spans them.
   headRows() {
-    const { rows, columns, corner } = this.layout;
     const { firstColumn, columnCount } = this.window;
-    const head = columns.variables.map((variable, level) => {
-      const cells = [variablePlan(variable, { scope: 'row', colspan: corner, 'aria-colindex': 1 })];
-      const span = columns.spans[level];
-      for (let c = firstColumn; c < firstColumn + columnCount;) {
-        const end = Math.min((Math.floor(c / span) + 1) * span, firstColumn + columnCount);
-        cells.push(headingPlan(labelOf(columns, level, c), { scope: 'col', colspan: end - c, 'aria-colindex': corner + c + 1 }));
-        c = end;
-      }
-      return { index: level + 1, cells };
-    });
-    if (rows.variables.length > 0) {
-      const cells = rows.variables.map((variable, level) => variablePlan(variable, { scope: 'col', 'aria-colindex': level + 1 }));
-      cells.push(cellPlan('td', '', { colspan: columnCount, 'aria-colindex': corner + firstColumn + 1 }));
-      head.push({ index: head.length + 1, cells });
-    }
-    return head;
+    return [...headLinesOf(this.layout, { firstColumn, columnCount })].map(({ kind, line, headings, cells }) => ({
+      index: line + 1,
+      cells: [...headings, ...cells].map((cell) => headPlanOf(cell, kind)),
+    }));
   }
 
-  // The rows in sight. A row value heads the rows under it that are in
-  // sight, named again at the top of the window.
+  // The cell plan's rows in sight. A row value heads the rows under it
+  // that are in sight, named again at the top of the window.
   bodyRows() {
-    const { rows, corner } = this.layout;
-    const { firstRow, rowCount, firstColumn, columnCount } = this.window;
-    const headRows = this.headRowCount();
     const note = this.layout.table.note ?? '';
-    const body = [];
-    for (let r = firstRow; r < firstRow + rowCount; r++) {
-      const cells = [];
-      if (rows.variables.length === 0) cells.push(cellPlan('td', '', { 'aria-colindex': 1 }));
-      rows.spans.forEach((span, level) => {
-        if (r !== firstRow && r % span !== 0) return;
-        const end = Math.min((Math.floor(r / span) + 1) * span, firstRow + rowCount);
-        cells.push(headingPlan(labelOf(rows, level, r), { scope: 'row', rowspan: end - r, 'aria-colindex': level + 1 }));
-      });
-      for (let c = firstColumn; c < firstColumn + columnCount; c++) {
-        const text = this.layout.cell(r, c);
-        const alternative = symbolText(text, note);
-        const attributes = { class: 'number', 'aria-colindex': corner + c + 1 };
-        cells.push(cellPlan('td', text, alternative ? { ...attributes, 'aria-label': alternative, title: alternative } : attributes));
-      }
-      body.push({ index: headRows + r + 1, cells });
-    }
-    return body;
+    return [...rowLinesOf(this.layout, this.window)].map(({ kind, line, headings, cells }) => ({
+      index: line + 1,
+      cells: [
+        ...headings.map((cell) => headPlanOf(cell, kind)),
+        ...cells.map((cell) => numberPlan(cell, note)),
+      ],
+    }));
   }
 
   // The drawn sizes in pixels: the head above the first row, the row

@@ -19,12 +19,13 @@
 // global of the page, quorjet-table.js, with sandbox.html (and
 // vendor/echarts/) beside them.
 
+import { captionAndNotesOf, captionOf, variableNotesOf } from '../drawing/caption.js';
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { TableView } from '../drawing/table.js';
 import { TABLE_STYLE, adoptTableStyle } from '../drawing/table-style.js';
-import { footnoteText, tableOf } from '../model/declarations.js';
+import { tableOf } from '../model/declarations.js';
 import { prepareScript } from '../model/script-data.js';
-import { arrange, emptyOf, fixedText, viewOfQuery } from '../model/view.js';
+import { arrange, emptyOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
 // The frame that runs the declarations and the charting library: beside
@@ -46,7 +47,7 @@ const ELEMENT_STYLE = `
 :host([hidden]) { display: none; }
 .caption { margin: 0 0 0.4em; }
 .title { display: block; font-weight: bold; font-size: 1.05em; }
-.facts, .status { margin: 0.2em 0; font-size: 0.9em; }
+.facts, .note, .status { margin: 0.2em 0; font-size: 0.9em; }
 .viewport { font-size: 0.9em; }
 .notes { margin: 0.4em 0 0; padding-left: 1.4em; font-size: 0.85em; }
 .error { color: #b00020; }
@@ -194,12 +195,9 @@ class QuorjetTable extends HTMLElement {
     const table = this.shown;
     const { view, unknown } = viewOfQuery(table, elementQueryOf(this), table.variables.length - 1);
     const layout = arrange(table, view);
-    const caption = elementNode('div', { class: 'caption' });
-    caption.append(elementNode('span', { class: 'title', id: 'table-title' }, table.title));
-    if (layout.fixed.length) caption.append(elementNode('p', { class: 'facts fixed' }, fixedText(layout)));
-    if (table.facts.length) caption.append(elementNode('p', { class: 'facts' }, table.facts.join(' · ')));
-    if (table.note) caption.append(elementNode('p', { class: 'facts' }, table.note));
-    const parts = [caption];
+    const around = captionAndNotesOf(layout);
+    /** @type {HTMLElement[]} */
+    const parts = [captionOf(around, { tag: 'span', id: 'table-title', className: 'title' })];
     if (unknown.length) {
       parts.push(elementNode('p', { class: 'status unknown' },
         `The element names what this table does not have, left out: ${unknown.join('; ')}.`));
@@ -217,14 +215,7 @@ class QuorjetTable extends HTMLElement {
         parts.push(chartFigure);
       }
     }
-    const marked = table.variables.filter((v) => v.mark);
-    if (marked.length) {
-      const notes = elementNode('ol', { class: 'notes' });
-      for (const v of marked) {
-        notes.append(elementNode('li', { value: v.mark, id: `variable-note-${v.mark}` }, `${v.name}: ${footnoteText(v)}`));
-      }
-      parts.push(notes);
-    }
+    if (around.variables.length) parts.push(variableNotesOf(around));
     this.show(...parts);
     this.table = drawn;
     // An element out of the layout (hidden, say) draws its table once it

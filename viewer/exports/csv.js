@@ -1,35 +1,60 @@
 // The table on show as text (CSV, or tab-separated for the clipboard), in
 // the layout on show or one row per cell.
 
-import { footnoteText } from '../model/declarations.js';
-import { labelOf } from '../model/layout.js';
+import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
+import { VALUE_HEADING, headLinesOf, rowLinesOf, textColumnOf } from '../drawing/cell-plan.js';
 import { isNumberText } from '../model/numbers.js';
-import { fixedText } from '../model/view.js';
 
-// The heading of the value column where no variable heads the columns.
-export const VALUE_HEADING = 'Value';
+// A file has no merged cells: every row and every column names all its
+// headings.
+const EVERY_HEADING = { maxColspan: 1, maxRowspan: 1 };
+
+/**
+ * A line of the cell plan as texts, `width` of them, each heading's at its
+ * place.
+ * @param {import('../drawing/cell-plan.js').HeadLine | import('../drawing/cell-plan.js').RowLine} line
+ * @param {number} width
+ */
+function textLineOf(line, width) {
+  const texts = new Array(width).fill('');
+  for (const cell of line.headings) texts[textColumnOf(cell)] = cell.text;
+  if (line.kind === 'row') for (const cell of line.cells) texts[cell.column] = cell.text;
+  else for (const cell of line.cells) texts[textColumnOf(cell)] = cell.text;
+  return texts;
+}
 
 // Every line of the table in `layout` as its cells' texts: a line of
 // headings for each column variable, named in the last column of the row
 // headings, then the row variables' names, then a line for each row with
 // all its headings. Every column is headed.
 export function* linesOf(layout) {
-  const { rows, columns, corner } = layout;
-  for (const [level, variable] of columns.variables.entries()) {
-    const line = new Array(corner + columns.count).fill('');
-    line[corner - 1] = variable.name;
-    for (let c = 0; c < columns.count; c++) line[corner + c] = labelOf(columns, level, c);
-    yield line;
-  }
-  if (rows.variables.length > 0) {
-    const rest = new Array(columns.count).fill('');
-    if (columns.variables.length === 0) rest[0] = VALUE_HEADING;
-    yield [...rows.variables.map((v) => v.name), ...rest];
-  }
-  for (let r = 0; r < rows.count; r++) {
-    const line = rows.variables.length ? rows.variables.map((_, level) => labelOf(rows, level, r)) : [''];
-    for (let c = 0; c < columns.count; c++) line.push(layout.cell(r, c));
-    yield line;
+  const width = layout.corner + layout.columns.count;
+  for (const line of headLinesOf(layout, EVERY_HEADING)) yield textLineOf(line, width);
+  for (const line of rowLinesOf(layout, EVERY_HEADING)) yield textLineOf(line, width);
+}
+
+// The names over the lines of cellRecordsOf: a column for each variable
+// (those with one value ticked too), then the value.
+export function cellHeadingsOf(layout) {
+  const { rows, columns } = layout;
+  return [...rows.variables, ...columns.variables, ...(layout.fixed ?? [])].map((v) => v.name).concat(VALUE_HEADING);
+}
+
+/**
+ * Each cell of the layout on show (the cell plan's), with the labels that
+ * place it: its row's headings, its column's, the values of the variables
+ * cut to one value.
+ * @returns {Generator<{ labels: string[], cell: import('../drawing/cell-plan.js').DataCell }>}
+ */
+export function* cellRecordsOf(layout) {
+  const fixedValues = (layout.fixed ?? []).map((f) => f.value);
+  const columnLabels = [...headLinesOf(layout, EVERY_HEADING)]
+    .filter((line) => line.kind === 'columns').map((line) => line.cells.map((cell) => cell.text));
+  for (const line of rowLinesOf(layout, EVERY_HEADING)) {
+    const rowLabels = line.headings.filter((cell) => cell.kind === 'heading').map((cell) => cell.text);
+    for (const cell of line.cells) {
+      yield { labels: [...rowLabels, ...columnLabels.map((labels) => labels[cell.dataColumn]), ...fixedValues], cell };
+    }
   }
 }
 
@@ -37,16 +62,8 @@ export function* linesOf(layout) {
 // (those with one value ticked too), then the value, unrounded; the shape
 // every tool reads, whatever the number of cells.
 export function* cellLinesOf(layout) {
-  const { rows, columns } = layout;
-  const fixed = layout.fixed ?? [];
-  yield [...rows.variables, ...columns.variables, ...fixed].map((v) => v.name).concat(VALUE_HEADING);
-  const fixedValues = fixed.map((f) => f.value);
-  for (let r = 0; r < rows.count; r++) {
-    const rowLabels = rows.variables.map((_, level) => labelOf(rows, level, r));
-    for (let c = 0; c < columns.count; c++) {
-      yield [...rowLabels, ...columns.variables.map((_, level) => labelOf(columns, level, c)), ...fixedValues, layout.exact(r, c)];
-    }
-  }
+  yield cellHeadingsOf(layout);
+  for (const { labels, cell } of cellRecordsOf(layout)) yield [...labels, cell.exact];
 }
 
 // A text that a spreadsheet reading it would take for a formula, made
@@ -68,20 +85,10 @@ export function inert(text) {
   return isFormula(text) ? `'${text}` : text;
 }
 
-// What goes above the layout on show and below it, as lists of texts:
-// the caption (title, the variables cut to one value, units, last update)
-// and the notes (the table's, then each variable's under its mark).
-export function captionAndNotesOf(layout) {
-  const { table } = layout;
-  const caption = [table.title, fixedText(layout), ...table.facts];
-  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
-  return { caption: caption.filter(Boolean), notes: notes.filter(Boolean) };
-}
-
 // The lines of the CSV file of the layout on show: its caption, an empty
 // line, the table as linesOf gives it, an empty line and the notes.
 export function* layoutCsvLinesOf(layout) {
-  const { caption, notes } = captionAndNotesOf(layout);
+  const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
   for (const text of caption) yield [text];
   yield [];
   yield* linesOf(layout);

@@ -1,8 +1,7 @@
 // The table on show as HTML for printing, in blocks of the columns that fit
 // across a page.
 
-import { VALUE_HEADING } from './csv.js';
-import { labelOf } from '../model/layout.js';
+import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
 
 function escapeHtml(text) {
   return text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -20,35 +19,38 @@ export function columnsPerPage(widths) {
   return Math.max(1, Math.floor((PAGE_CHARACTERS - Math.min(labels, PAGE_CHARACTERS / 2)) / (widths.data + 2)));
 }
 
+// A heading of the cell plan as HTML, in a line of `kind` (the plan's):
+// a variable's name heads its line of values, or the column of its row
+// headings.
+function printHeadingOf(cell, kind) {
+  const text = escapeHtml(cell.text);
+  switch (cell.kind) {
+    case 'variable':
+      return kind === 'columns'
+        ? `<th scope="row" colspan="${cell.colspan}" class="variable">${text}</th>`
+        : `<th scope="col" class="variable">${text}</th>`;
+    case 'value':
+      return `<th scope="col" class="variable">${text}</th>`;
+    case 'heading':
+      return kind === 'columns' ? `<th scope="col" colspan="${cell.colspan}">${text}</th>` : `<th scope="row">${text}</th>`;
+    default:
+      return kind === 'names' ? `<td colspan="${cell.colspan}"></td>` : '<td></td>';
+  }
+}
+
 // Columns [first, end) of the table as one HTML table, its headings in a
 // <thead> that each printed page repeats. Every row names all its
 // headings, as a page may start anywhere in a group of rows.
 function printBlockOf(layout, first, end) {
-  const { rows, columns, corner } = layout;
+  const part = { firstColumn: first, columnCount: end - first, maxColspan: MAX_COLSPAN, maxRowspan: 1 };
   const parts = ['<table><thead>'];
-  columns.variables.forEach((variable, level) => {
-    parts.push(`<tr><th scope="row" colspan="${corner}" class="variable">${escapeHtml(variable.name)}</th>`);
-    for (let c = first; c < end;) {
-      const next = Math.min((Math.floor(c / columns.spans[level]) + 1) * columns.spans[level], c + MAX_COLSPAN, end);
-      parts.push(`<th scope="col" colspan="${next - c}">${escapeHtml(labelOf(columns, level, c))}</th>`);
-      c = next;
-    }
-    parts.push('</tr>');
-  });
-  if (rows.variables.length > 0) {
-    parts.push('<tr>', ...rows.variables.map((v) => `<th scope="col" class="variable">${escapeHtml(v.name)}</th>`));
-    if (columns.variables.length === 0) parts.push(`<th scope="col" class="variable">${VALUE_HEADING}</th>`);
-    else parts.push(`<td colspan="${Math.min(MAX_COLSPAN, end - first)}"></td>`);
-    parts.push('</tr>');
+  for (const { kind, headings, cells } of headLinesOf(layout, part)) {
+    parts.push('<tr>', ...[...headings, ...cells].map((cell) => printHeadingOf(cell, kind)), '</tr>');
   }
   parts.push('</thead><tbody>');
-  for (let r = 0; r < rows.count; r++) {
-    parts.push('<tr>');
-    if (rows.variables.length === 0) parts.push('<td></td>');
-    rows.variables.forEach((_, level) => parts.push(`<th scope="row">${escapeHtml(labelOf(rows, level, r))}</th>`));
-    for (let c = first; c < end; c++) {
-      parts.push(`<td class="number">${escapeHtml(layout.cell(r, c))}</td>`);
-    }
+  for (const { kind, headings, cells } of rowLinesOf(layout, part)) {
+    parts.push('<tr>', ...headings.map((cell) => printHeadingOf(cell, kind)));
+    for (const cell of cells) parts.push(`<td class="number">${escapeHtml(cell.text)}</td>`);
     parts.push('</tr>');
   }
   parts.push('</tbody></table>');

@@ -6,8 +6,9 @@
 // format are written here and packed by a small ZIP writer (entries
 // stored, not compressed), so that the site needs no library for it.
 
-import { captionAndNotesOf, cellLinesOf } from './csv.js';
-import { labelOf } from '../model/layout.js';
+import { cellHeadingsOf, cellRecordsOf } from './csv.js';
+import { captionAndNotesOf, textLinesOf } from '../drawing/caption.js';
+import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf, textColumnOf } from '../drawing/cell-plan.js';
 
 // What a sheet can hold.
 const MAX_ROWS = 1048576;
@@ -122,41 +123,30 @@ function layoutSheet(layout, caption) {
   if (corner + columns.count > MAX_COLUMNS) throw tooBig(`${columns.count} columns in the layout on show`);
   if (caption.length + 1 + columns.variables.length + 1 + rows.count > MAX_ROWS) throw tooBig(`${rows.count} rows in the layout on show`);
   const sheet = new SheetWriter();
-  let row = putCaption(sheet, caption);
-  // A line for each column variable, its values merged over the columns
-  // they head, its name beside them.
-  columns.variables.forEach((variable, level) => {
-    const line = new Array(corner + columns.count).fill(null);
-    line[corner - 1] = { text: variable.name, style: STYLE_HEADING };
-    for (let c = 0; c < columns.count; c += columns.spans[level]) {
-      line[corner + c] = { text: labelOf(columns, level, c), style: STYLE_HEADING };
-      sheet.merge(row, corner + c, 1, Math.min(columns.spans[level], columns.count - c));
-    }
-    sheet.put(row++, 0, line);
-  });
-  if (rows.variables.length > 0) {
-    const names = rows.variables.map((v) => ({ text: v.name, style: STYLE_HEADING }));
-    sheet.put(row++, 0, columns.variables.length ? names : [...names, { text: 'Value', style: STYLE_HEADING }]);
+  const top = putCaption(sheet, caption);
+  // Each value that heads several columns or rows merged over them.
+  const width = corner + columns.count;
+  const headingOf = (cell, line) => {
+    if (cell.kind === 'heading') sheet.merge(top + line, cell.column, cell.rowspan, cell.colspan);
+    return { text: cell.text, style: STYLE_HEADING };
+  };
+  for (const { line, headings, cells } of headLinesOf(layout)) {
+    const texts = new Array(width).fill(null);
+    for (const cell of [...headings, ...cells]) if (cell.kind !== 'blank') texts[textColumnOf(cell)] = headingOf(cell, line);
+    sheet.put(top + line, 0, texts);
   }
-  // The rows, each row variable's value merged over the rows it heads.
-  const firstDataRow = row;
-  for (let r = 0; r < rows.count; r++) {
-    const line = rows.variables.length ? rows.variables.map((_, level) => {
-      if (r % rows.spans[level] !== 0) return null;
-      sheet.merge(row, level, Math.min(rows.spans[level], rows.count - r), 1);
-      return { text: labelOf(rows, level, r), style: STYLE_HEADING };
-    }) : [null];
-    for (let c = 0; c < columns.count; c++) line.push(valueCell(layout.value(r, c), layout.cell(r, c)));
-    sheet.put(row++, 0, line);
+  for (const { line, headings, cells } of rowLinesOf(layout)) {
+    const texts = new Array(width).fill(null);
+    for (const cell of headings) if (cell.kind !== 'blank') texts[cell.column] = headingOf(cell, line);
+    for (const cell of cells) texts[cell.column] = valueCell(cell.value, cell.text);
+    sheet.put(top + line, 0, texts);
   }
+  const firstDataRow = top + headLineCount(layout);
   // The headings stay in sight; each row variable's column as wide as its
   // values, the data columns as their headings and the first cells.
   sheet.frozen = { rows: firstDataRow, columns: rows.variables.length };
   rows.variables.forEach((v, k) => sheet.width(k, k, widthOf([v.name, ...v.values], 6, 40)));
-  const sample = [];
-  for (let k = 0; k < Math.min(SHEET_WIDTH_SAMPLE, rows.count * columns.count); k++) {
-    sample.push(layout.cell(Math.floor(k / columns.count), k % columns.count));
-  }
+  const sample = firstTextsOf(layout, SHEET_WIDTH_SAMPLE);
   const headings = columns.variables.length ? columns.variables[columns.variables.length - 1].values : [];
   sheet.width(corner, corner + columns.count - 1, widthOf([...headings, ...sample], 8, 24));
   return sheet.xml();
@@ -169,18 +159,11 @@ function cellsSheet(layout, caption) {
   if (caption.length + 2 + count > MAX_ROWS) throw tooBig(`${count} cells, one to a row`);
   const sheet = new SheetWriter();
   let row = putCaption(sheet, caption);
-  const lines = cellLinesOf(layout);
-  const names = /** @type {string[]} */ (lines.next().value);
+  const names = cellHeadingsOf(layout);
   sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
   sheet.frozen = { rows: row, columns: 0 };
-  // The lines run row by row of the layout, column by column in a row.
+  for (const { labels, cell } of cellRecordsOf(layout)) sheet.put(row++, 0, [...labels, valueCell(cell.value, cell.exact)]);
   const { columns } = layout;
-  let k = 0;
-  for (const line of lines) {
-    const r = Math.floor(k / columns.count);
-    const c = k++ % columns.count;
-    sheet.put(row++, 0, [...line.slice(0, -1), valueCell(layout.value(r, c), line[line.length - 1])]);
-  }
   const variables = [...layout.rows.variables, ...columns.variables];
   variables.forEach((v, at) => sheet.width(at, at, widthOf([v.name, ...v.values], 6, 40)));
   layout.fixed.forEach((f, j) => sheet.width(variables.length + j, variables.length + j, widthOf([f.name, f.value], 6, 40)));
@@ -191,7 +174,7 @@ function cellsSheet(layout, caption) {
 // The lines on top of each sheet: title, the variables cut to one value,
 // units, last update, the table's note and each variable's.
 function sheetCaptionOf(layout) {
-  const { caption, notes } = captionAndNotesOf(layout);
+  const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
   return [...caption, ...notes];
 }
 

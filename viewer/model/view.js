@@ -142,17 +142,19 @@ export function emptyOf(layout) {
 }
 
 // The view with variable `variable` moved to `side` ('rows' or 'columns')
-// before position `at` there (at the end when `at` is past it).
+// before position `at` there (at the end when `at` is past it). Here and in
+// swapSides and withPicks the sort stays as it was: withSortKept finds its
+// column in the new view.
 export function moveVariable(view, variable, side, at) {
   const rows = view.rows.filter((i) => i !== variable);
   const columns = view.columns.filter((i) => i !== variable);
   const target = side === 'rows' ? rows : columns;
   target.splice(Math.min(at, target.length), 0, variable);
-  return { ...view, rows, columns, sort: null };
+  return { ...view, rows, columns };
 }
 
 export function swapSides(view) {
-  return { ...view, rows: view.columns, columns: view.rows, sort: null };
+  return { ...view, rows: view.columns, columns: view.rows };
 }
 
 // The view with variable `i`'s ticked values `picks` (positions in any
@@ -161,7 +163,38 @@ export function withPicks(table, view, i, picks) {
   const all = picks.length === table.variables[i].values.length;
   const next = view.picks.slice();
   next[i] = all ? null : [...new Set(picks)].sort((a, b) => a - b);
-  return { ...view, picks: next, sort: null };
+  return { ...view, picks: next };
+}
+
+// Where column `column` of `side` stands: each shown variable's index
+// with the position of its value there.
+function placeOf(side, column) {
+  const place = new Map();
+  let rest = column;
+  for (let level = side.picks.length - 1; level >= 0; level--) {
+    const n = side.picks[level].length;
+    place.set(side.variables[level].index, side.picks[level][rest % n]);
+    rest = Math.floor(rest / n);
+  }
+  return place;
+}
+
+// `after`, a change of `before`, its rows sorted as `before`'s were where
+// the column they were sorted by is still shown (perhaps elsewhere), else
+// in the table's own order.
+export function withSortKept(table, before, after) {
+  if (!before.sort) return after;
+  const was = arrange(table, { ...before, sort: null }).columns;
+  const now = arrange(table, { ...after, sort: null }).columns;
+  if (before.sort.column >= was.count || now.variables.length !== was.variables.length) return { ...after, sort: null };
+  const place = placeOf(was, before.sort.column);
+  let column = 0;
+  for (const [level, variable] of now.variables.entries()) {
+    const k = place.has(variable.index) ? now.picks[level].indexOf(place.get(variable.index)) : -1;
+    if (k < 0) return { ...after, sort: null };
+    column = column * now.picks[level].length + k;
+  }
+  return column === before.sort.column && after.sort === before.sort ? after : { ...after, sort: { ...before.sort, column } };
 }
 
 // The positions of `variable`'s values whose text or code holds `filter`,
@@ -242,46 +275,79 @@ function rawParams(search) {
 }
 
 // The positions that the items `raw` of a pick name: codes where the
-// variable has them, else positions from 1 and ranges of them.
-function positionsOf(variable, raw, unknown) {
+// variable has them, else positions from 1 and ranges of them; either way
+// a value's own text where the item is none of those. Items that name no
+// value go into `ignored`.
+function positionsOf(variable, raw, ignored) {
   const codes = codesOf(variable);
   const positions = [];
   for (const item of raw.split(',').filter(Boolean).map(decoded)) {
-    const found = codes ? codes.indexOf(item) : -1;
+    const code = codes ? codes.indexOf(item) : -1;
     const range = /^(\d+)(?:-(\d+))?$/.exec(item);
-    if (found >= 0) positions.push(found);
+    const label = variable.values.indexOf(item);
+    if (code >= 0) positions.push(code);
     else if (!codes && range && Number(range[1]) >= 1 && Number(range[2] ?? range[1]) <= variable.values.length) {
       for (let k = Number(range[1]); k <= Number(range[2] ?? range[1]); k++) positions.push(k - 1);
-    } else unknown.push(`${variable.name}: ${item}`);
+    } else if (label >= 0) positions.push(label);
+    else ignored.push(`${variable.name}: ${item} (no such value)`);
   }
   return positions;
 }
 
-// The view of `table` that the query `search` names ({view, unknown}:
-// what the query names that the table has not, as texts). Without rows=
-// and columns= the layout is `stub` variables as rows (the query's own
-// stub= first); variables left out of both go to the columns.
+// The parts of a view's address; any other is named as left out.
+const VIEW_KEYS = new Set(['table', 'rows', 'columns', 'pick', 'sort', 'chart', 'stub']);
+
+// The variables that the lists `rows` and `columns` of the address name
+// (null where the address has none), placed as they say: {rows, columns},
+// or null where neither names a variable of the table, which then keeps its
+// own layout. The variables that neither list names go to the side that
+// the address leaves out, to the columns where it gives both.
+function placedOf(table, rowsRaw, columnsRaw, ignored) {
+  const taken = new Set();
+  const listOf = (raw) => {
+    if (raw === null) return null;
+    const names = raw.split(',').filter(Boolean).map(decoded);
+    const indexes = [];
+    for (const name of names) {
+      const i = table.variables.findIndex((v) => v.name === name);
+      if (i < 0) ignored.push(`${name} (no such variable)`);
+      else if (taken.has(i)) ignored.push(`${name} (placed twice)`);
+      else {
+        taken.add(i);
+        indexes.push(i);
+      }
+    }
+    // A list of names that are all wrong says nothing of the layout.
+    return names.length && !indexes.length ? null : indexes;
+  };
+  const rows = listOf(rowsRaw);
+  const columns = listOf(columnsRaw);
+  if (rows === null && columns === null) return null;
+  const rest = table.variables.map((_, i) => i).filter((i) => !taken.has(i));
+  if (rows === null) return { rows: rest, columns };
+  return { rows, columns: [...columns ?? [], ...rest] };
+}
+
+// The view of `table` that the query `search` names, as {view, unknown}:
+// `unknown` names each part of the query that the view leaves out, and
+// why ("port: XX (no such value)", "sort=99:desc (...)"). Without rows=
+// and columns= the layout is `stubCount` variables as rows (the query's
+// own stub= first). A pick that names none of a variable's values leaves
+// the variable whole.
 export function viewOfQuery(table, search, stubCount) {
   const params = rawParams(search);
   const get = (key) => params.find(([k]) => k === key)?.[1] ?? null;
   const unknown = [];
+  for (const [key, raw] of params) if (!VIEW_KEYS.has(key)) unknown.push(`${key}=${decoded(raw)} (not a part of a view)`);
   const byName = (name) => table.variables.findIndex((v) => v.name === name);
   const stubText = get('stub') === null ? null : decoded(get('stub'));
-  const stub = /^\d+$/.test(stubText ?? '') && Number(stubText) <= table.variables.length ? Number(stubText) : stubCount;
-  let view = defaultView(table, stub);
-  if (get('rows') !== null || get('columns') !== null) {
-    const taken = new Set();
-    const list = (raw) => (raw ?? '').split(',').filter(Boolean).map(decoded).flatMap((name) => {
-      const i = byName(name);
-      if (i < 0) unknown.push(name);
-      if (i < 0 || taken.has(i)) return [];
-      taken.add(i);
-      return [i];
-    });
-    const rows = list(get('rows'));
-    const columns = list(get('columns'));
-    columns.push(...table.variables.map((_, i) => i).filter((i) => !taken.has(i)));
-    view = { ...view, rows, columns };
+  const stubFits = /^\d+$/.test(stubText ?? '') && Number(stubText) <= table.variables.length;
+  if (stubText !== null && !stubFits) unknown.push(`stub=${stubText} (the table has ${table.variables.length} variables)`);
+  let view = defaultView(table, stubFits ? Number(stubText) : stubCount);
+  const placed = placedOf(table, get('rows'), get('columns'), unknown);
+  if (placed) {
+    if (stubText !== null && stubFits) unknown.push(`stub=${stubText} (rows= and columns= place the variables)`);
+    view = { ...view, ...placed };
   }
   for (const [key, raw] of params) {
     if (key !== 'pick') continue;
@@ -289,13 +355,24 @@ export function viewOfQuery(table, search, stubCount) {
     const name = decoded(colon < 0 ? raw : raw.slice(0, colon));
     const i = byName(name);
     if (i < 0) {
-      unknown.push(name);
+      unknown.push(`${name} (no such variable)`);
       continue;
     }
-    view = withPicks(table, view, i, positionsOf(table.variables[i], colon < 0 ? '' : raw.slice(colon + 1), unknown));
+    const items = colon < 0 ? '' : raw.slice(colon + 1);
+    const positions = positionsOf(table.variables[i], items, unknown);
+    if (positions.length || !items.split(',').some(Boolean)) view = withPicks(table, view, i, positions);
   }
-  const sort = /^(\d+)(:desc)?$/.exec(decoded(get('sort') ?? ''));
-  if (sort && Number(sort[1]) >= 1) view.sort = { column: Number(sort[1]) - 1, descending: Boolean(sort[2]) };
-  view.chart = get('chart') === '1';
+  const sortText = get('sort') === null ? null : decoded(get('sort'));
+  const sort = /^(\d+)(:desc)?$/.exec(sortText ?? '');
+  const columnCount = arrange(table, view).columns.count;
+  if (sort && Number(sort[1]) >= 1 && Number(sort[1]) <= columnCount) {
+    view.sort = { column: Number(sort[1]) - 1, descending: Boolean(sort[2]) };
+  } else if (sortText !== null) {
+    unknown.push(sort ? `sort=${sortText} (the view has ${grouped(columnCount)} column${columnCount === 1 ? '' : 's'})`
+      : `sort=${sortText} (not a column's number)`);
+  }
+  const chart = get('chart');
+  view.chart = chart === '1';
+  if (chart !== null && chart !== '1' && chart !== '0') unknown.push(`chart=${decoded(chart)} (1 shows the chart)`);
   return { view, unknown };
 }

@@ -1,6 +1,7 @@
 // The viewer page: loads a table script named in the address (?table=...),
 // picked or converted in the page, checks what it declares and shows it.
 
+import { captionAndNotesOf, captionOf, paragraph, textLinesOf, variableNotesOf } from '../drawing/caption.js';
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
@@ -9,17 +10,18 @@ import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '..
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf } from '../exports/print.js';
 import { xlsxPartsOf } from '../exports/xlsx.js';
-import { footnoteText, tableOf } from '../model/declarations.js';
+import { tableOf } from '../model/declarations.js';
 import { prepareScript } from '../model/script-data.js';
-import { arrange, emptyOf, fixedText, queryOf, viewOfQuery } from '../model/view.js';
+import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
-import { captionOf, detailsOf, paragraph, variableNotesOf } from './caption.js';
+import { detailsOf } from './details.js';
 import { keepFolding } from './folding.js';
 import { startTheme } from './theme.js';
 
 export const page = {
   status: document.getElementById('status'),
   cancel: document.getElementById('cancel'),
+  file: document.getElementById('file'),
   message: document.getElementById('message'),
   layout: document.getElementById('layout'),
   explore: /** @type {HTMLDetailsElement} */ (document.getElementById('explore')),
@@ -118,14 +120,16 @@ function counted(count, noun) {
 }
 
 // Draws the table on show in the view on show; the panel, the address and
-// the table agree with it.
-function draw(how = 'replace') {
+// the table agree with it. The status line says `words` (what changed),
+// then what is shown, then `more`.
+function draw(how = 'replace', words = `Showing ${shown.table.name}:`, more = '') {
   const { table } = shown;
   shown.drawn?.close();
   shown.drawn = null;
   const layout = arrange(table, shown.view);
   shown.layout = layout;
-  page.caption.replaceChildren(captionOf(table, layout));
+  const around = captionAndNotesOf(layout);
+  page.caption.replaceChildren(captionOf(around, { tag: 'h2', id: 'table-title' }));
   /** @type {HTMLElement[]} */
   const parts = [];
   const empty = emptyOf(layout);
@@ -135,36 +139,47 @@ function draw(how = 'replace') {
     shown.drawn = new TableView(layout);
     parts.push(shown.drawn.element);
   }
-  if (table.variables.some((v) => v.mark)) parts.push(variableNotesOf(table));
+  if (around.variables.length) parts.push(variableNotesOf(around));
   parts.push(detailsOf(table));
   page.output.replaceChildren(...parts);
   shown.drawn?.draw();
   panel.show(table, shown.view, layout);
   recordAddress(how);
   const { rows, columns } = layout;
-  page.status.textContent = empty.length
-    ? `Showing ${table.name}: nothing is ticked.`
-    : `Showing ${table.name}: ${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}.`;
+  say(`${words} ${empty.length ? 'nothing is ticked' : `${counted(rows.count, 'row')} by ${counted(columns.count, 'column')}`}.${more}`);
   drawChart();
   // For the viewer's benchmark: the first screen of this view is drawn.
   performance.mark('view-drawn');
 }
 
-// A new view of the table on show, from the panel: a step of the history.
-// Showing or hiding the chart leaves the table as it is drawn.
-function changeView(view) {
+// Tells the reader `text` in the status line, which is read out.
+function say(text) {
+  page.status.textContent = text;
+}
+
+// A change of the view on show, from the panel or the chart's button: a
+// step of the history. `update` makes the new view of the one on show, so
+// that the change keeps the rest of it; `words` say the change, of the new
+// view. Showing or hiding the chart leaves the table as it is drawn.
+function changeView(update, words) {
   if (!shown) return;
   const before = shown.view;
+  const made = update(before);
+  // A change that leaves the sort as it was keeps it where it can.
+  const view = made.sort === before.sort ? withSortKept(shown.table, before, made) : made;
   shown.view = view;
+  const lost = made.sort === before.sort && before.sort && !view.sort
+    ? ' The rows are in the table\'s own order: the column they were sorted by is not shown.' : '';
   if (shown.layout && Object.keys(view).every((key) => key === 'chart' || view[key] === before[key])) {
     recordAddress('push');
+    say(words(view));
     drawChart();
     return;
   }
-  draw('push');
+  draw('push', words(view), lost);
 }
 
-const panel = new SelectionPanel(page.panel, changeView);
+const panel = new SelectionPanel(page.panel, changeView, say);
 
 // The chart of the view, when it is asked for.
 async function drawChart() {
@@ -173,6 +188,9 @@ async function drawChart() {
   const on = shown.view.chart && shown.drawn !== null;
   page.chartToggle.setAttribute('aria-pressed', String(shown.view.chart));
   page.chartToggle.textContent = shown.view.chart ? 'Hide chart' : 'Show chart';
+  // A chart hidden with the focus in it (a step back in the history) hands
+  // the focus to its button.
+  if (!on && page.chart.contains(document.activeElement)) page.chartToggle.focus();
   page.chart.hidden = !on;
   if (!on) return;
   const current = shown;
@@ -185,7 +203,7 @@ async function drawChart() {
     return;
   }
   if (shown !== current || shown.layout !== layout) return;
-  const chart = new ChartView(library, page.chartBox, layout, (text) => { page.status.textContent = text; });
+  const chart = new ChartView(library, page.chartBox, layout, say);
   shown.chart = chart;
   chart.draw();
   page.chartNote.textContent = [chart.chart.left, 'Tab to the chart, then the arrow keys step through its values.']
@@ -205,10 +223,7 @@ function showTable(table, source, stub, search = '') {
   page.layout.hidden = false;
   page.explore.hidden = false;
   document.title = `${table.title} – quorjet table viewer`;
-  draw();
-  if (unknown.length) {
-    page.status.textContent += ` The address names what this table does not have, left out: ${unknown.join('; ')}.`;
-  }
+  draw('replace', undefined, unknown.length ? ` Left out of the address: ${unknown.join('; ')}.` : '');
   // For the viewer's benchmark: the first screen of this table is drawn.
   performance.mark('table-drawn');
 }
@@ -238,7 +253,10 @@ export function startRunning(abort) {
   page.cancel.hidden = false;
   return () => {
     running.delete(abort);
-    page.cancel.hidden = running.size === 0;
+    if (running.size) return;
+    // The focus goes on to the file chooser, not to the page's body.
+    if (document.activeElement === page.cancel) page.file.focus();
+    page.cancel.hidden = true;
   };
 }
 page.cancel.addEventListener('click', () => {
@@ -305,7 +323,7 @@ function download(parts, name, type) {
 const baseName = () => shown.table.name.replace(/\.js$/i, '');
 
 page.chartToggle.addEventListener('click', () => {
-  if (shown) changeView({ ...shown.view, chart: !shown.view.chart });
+  changeView((view) => ({ ...view, chart: !view.chart }), (view) => (view.chart ? 'The chart is shown.' : 'The chart is hidden.'));
 });
 
 page.png.addEventListener('click', () => {
@@ -372,12 +390,11 @@ page.print.addEventListener('click', () => window.print());
 // Printing shows the whole table, not the window in sight.
 window.addEventListener('beforeprint', () => {
   if (!shown) return;
-  const { table, layout, drawn } = shown;
+  const { layout, drawn } = shown;
   if (!drawn) return;
-  const notes = [table.note, ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)];
-  const caption = [table.title, ...(layout.fixed.length ? [fixedText(layout)] : []), ...table.facts];
-  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes.filter(Boolean));
-  shown.chart?.draw(PRINTED_COLORS);
+  const { caption, notes } = textLinesOf(captionAndNotesOf(layout));
+  page.printTable.innerHTML = printHtmlOf(layout, drawn.widths, caption, notes);
+  shown.chart?.draw(PRINTED_COLORS, true);
 });
 window.addEventListener('afterprint', () => {
   page.printTable.replaceChildren();

@@ -1,0 +1,1 @@
+missing/a.qb.js
