@@ -1,5 +1,7 @@
 // Writes the benchmark's table files, the same bytes on every run.
-//   generate lines  FILE MIB    CR LF data lines of about 80 bytes
+//   generate lines  FILE MIB [LENGTH]
+//                               CR LF data lines of about 80 bytes, or of
+//                               exactly LENGTH bytes
 //   generate lf     FILE MIB    the same, header too, with bare LF: one line in all
 //   generate many   DIR COUNT   COUNT tables of about 2 KiB
 //   generate header FILE ITEMS  20 variables with ITEMS values and codes each
@@ -43,6 +45,16 @@ std::string DataLine() {
   return line;
 }
 
+// Blank-separated numbers of up to five digits, exactly `length` bytes (at
+// least two), the last number cut to fit.
+std::string DataLine(std::size_t length) {
+  std::string line;
+  while (line.size() < length) line += std::to_string(Next()) + ' ';
+  line.resize(length);
+  if (line.back() == ' ') line.back() = '7';
+  return line;
+}
+
 void Write(const std::string& path, const std::string& text) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
@@ -51,13 +63,15 @@ void Write(const std::string& path, const std::string& text) {
   }
 }
 
-void Lines(const std::string& path, std::size_t bytes, const char* end) {
+// A table of about `bytes` bytes; data lines of `length` bytes, or of about
+// 80 where it is 0.
+void Lines(const std::string& path, std::size_t bytes, const char* end, std::size_t length = 0) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::exit(1);
   std::string chunk = Header(end);
   std::size_t written = 0;
   while (written < bytes) {
-    chunk += DataLine() + end;
+    chunk += (length == 0 ? DataLine() : DataLine(length)) + end;
     if (chunk.size() >= (1 << 20) || written + chunk.size() >= bytes) {
       std::fwrite(chunk.data(), 1, chunk.size(), file);
       written += chunk.size();
@@ -141,15 +155,15 @@ void Family(const std::string& dir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: generate lines|lf|many|header|long_name|quotes|family PATH N\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[1]) == "lines")) {
+    std::fprintf(stderr, "usage: generate lines|lf|many|header|long_name|quotes|family PATH N [LENGTH]\n");
     return 2;
   }
   std::string mode = argv[1];
   std::string path = argv[2];
   long n = std::atol(argv[3]);
   if (mode == "lines") {
-    Lines(path, static_cast<std::size_t>(n) << 20, "\r\n");
+    Lines(path, static_cast<std::size_t>(n) << 20, "\r\n", argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 0);
   } else if (mode == "lf") {
     Lines(path, static_cast<std::size_t>(n) << 20, "\n");
   } else if (mode == "many") {

@@ -13,12 +13,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 big_mib=256 big_small_mib=64 lf_mib=128 many=10001 items=9000 count_mib=32 runs=${RUNS:-5}
+# The data lines' lengths at which the fastest version's instructions are
+# counted too: each end of one, two and three steps of 32 bytes.
+line_lengths="40 48 56 63 64 65 80 95 96 97 128 160 200"
 # The name searches: their own sizes (a 3 MB table, 10 arguments of 1 MiB,
 # one table), then these sizes in MiB.
 long_name=1000000 quote_lines=10 family_tables=1 search_mib="8 16 32 64"
 if [[ "${1:-}" == "--tiny" ]]; then
   big_mib=4 big_small_mib=2 lf_mib=2 many=100 items=90 count_mib=1 runs=2
-  long_name=10000 quote_lines=1 search_mib="1 2"
+  long_name=10000 quote_lines=1 search_mib="1 2" line_lengths="40 200"
 fi
 
 cmake --preset release -DQUORJET_BENCH=ON >/dev/null
@@ -175,21 +178,38 @@ search_rows "family" family "$family_tables" "2 * m"
 
 # Instructions per table byte: the whole run on a CR LF table, counted by
 # callgrind, for each version of the data block's line loop that this
-# processor runs, the portable word at a time among them.
+# processor runs, the portable word at a time among them; then the fastest
+# one's on tables of data lines of each length of $line_lengths.
 echo
+# The instructions of one whole run in $work/count with the version named.
+count() {
+  (cd "$work/count" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$data_paths" "$1" \
+    </dev/null 2>&1 >/dev/null | awk '/Collected/ { print $NF }')
+}
 if command -v valgrind >/dev/null; then
   mkdir "$work/count"
   "$work/generate" lines "$work/count/count.qb" "$count_mib"
   bytes=$(stat -c %s "$work/count/count.qb")
+  fastest=""
   for version in avx2 sse2 neon swar plain; do
     if ! (cd "$work/count" && "$data_paths" "$version" </dev/null >/dev/null 2>&1); then
       echo "- $version: not run by this processor"
       continue
     fi
-    refs=$(cd "$work/count" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$data_paths" "$version" \
-      </dev/null 2>&1 >/dev/null | awk '/Collected/ { print $NF }')
+    : "${fastest:=$version}"
+    refs=$(count "$version")
     awk -v v="$version" -v r="$refs" -v b="$bytes" -v m="$count_mib" \
       'BEGIN { printf "- %s: %.2f instructions per table byte (%s MiB CR LF table, whole run)\n", v, r / b, m }'
+  done
+  # The fastest version on tables whose data lines all have one length.
+  echo
+  echo "| data line ($fastest) | instructions per table byte |"
+  echo "|---|---|"
+  for length in $line_lengths; do
+    rm -f "$work/count/"*
+    "$work/generate" lines "$work/count/count.qb" "$count_mib" "$length"
+    bytes=$(stat -c %s "$work/count/count.qb")
+    awk -v l="$length" -v r="$(count "$fastest")" -v b="$bytes" 'BEGIN { printf "| %d bytes | %.2f |\n", l, r / b }'
   done
 else
   echo "- instructions per table byte: valgrind is missing"

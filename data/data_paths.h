@@ -25,7 +25,8 @@ inline constexpr DataPath kDataPaths[] = {DataPath::kPlain, DataPath::kSwar, Dat
 
 // What a processor reports that the choice of a version depends on. Every
 // x86-64 processor runs SSE2, every ARM64 one NEON, every engine that runs
-// the web build SIMD128; AVX2 is the one set that some lack.
+// the web build SIMD128; AVX2 is the one set that some lack (taken
+// together with BMI1, which every processor with AVX2 has).
 struct Processor {
   bool avx2 = false;
 };

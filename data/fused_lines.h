@@ -9,7 +9,10 @@
 #ifndef QUORJET_DATA_FUSED_LINES_H_
 #define QUORJET_DATA_FUSED_LINES_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "data/lines.h"
 
@@ -24,13 +27,31 @@ inline const char* StripEnd(const char* start, const char* end) {
   return end;
 }
 
+// Whether a line may end in `c` and stay ordinary: a byte that is neither a
+// blank nor ";". One table look-up.
+inline constexpr std::array<bool, 256> kOrdinaryLast = [] {
+  std::array<bool, 256> table{};
+  for (int c = 33; c < 256; ++c) table[static_cast<std::size_t>(c)] = c != ';';
+  return table;
+}();
+
+// CR LF as the two bytes of a 16-bit word read from memory.
+inline constexpr std::uint16_t kCrLf =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? '\r' | '\n' << 8 : '\r' << 8 | '\n';
+// LF and a comma as the first two bytes of a 32-bit word stored to memory;
+// the two after them are stored over by the next step.
+inline constexpr std::uint32_t kLfComma =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? '\n' | ',' << 8 : std::uint32_t{'\n'} << 24 | ',' << 16;
+
 // Whether the stop at `q`, after a line's last byte, ends an ordinary
 // line: a CR after a byte that is neither a blank nor ";", then LF and a
 // byte that is no blank. The bytes after a stop may be the window's padding,
 // all Ctrl-Z, which is a blank: a line at the window's end is never taken
 // for ordinary.
 inline bool EndsOrdinarily(const char* q) {
-  return q[0] == '\r' && q[1] == '\n' && !IsBlank(q[2]) && !IsBlank(q[-1]) && q[-1] != ';';
+  std::uint16_t end;
+  std::memcpy(&end, q, sizeof end);
+  return end == kCrLf && !IsBlank(q[2]) && kOrdinaryLast[static_cast<unsigned char>(q[-1])];
 }
 
 // After a line's first NUL byte its spaces stay: the bytes as they stand, up
@@ -44,7 +65,13 @@ inline const char* CopyRaw(const char* in, char* out) {
 // stores the kWidth bytes at `in` at `out`, each space as a comma, and
 // returns the index of the first stop among them (a CR, NUL or Ctrl-Z), or
 // kWidth when there is none. It reads and stores up to kWidth - 1 bytes past
-// a stop; the Ctrl-Z padding after the reader's window stops it there.
+// a stop; the Ctrl-Z padding after the reader's window stops it there. A
+// kernel may also have a cheaper test for the ordinary lines: MaybeStops(in,
+// out, &plain), which stores as Stops does and returns whether the step
+// holds a byte that may be a stop (every stop is one, and so are a few other
+// bytes), and FirstMaybeStop(plain), the index of the first of those. An
+// ordinary line's CR is its first such byte; any other ends the ordinary
+// lines, and the pass tells the stops apart.
 // Where the pass stands: in the room leased from the writer, which the
 // offsets are relative to (each lease begins with what the last commit left
 // open), and in the line in progress, which may go on in the next window.
@@ -60,7 +87,8 @@ struct PassState {
   std::ptrdiff_t line = 0;
   std::ptrdiff_t content = 0;
   std::ptrdiff_t last = 0;
-  Index written = 0;
+  // Some line has been written: the next of two bytes or more gets a comma.
+  bool wrote = false;
 };
 
 template <class Kernel>
@@ -68,7 +96,7 @@ class FusedPass {
  public:
   static_assert(Kernel::kWidth <= LineReader::kPadding);
 
-  FusedPass(LineWriter& out, Index written) : out_(out) { state_.written = written; }
+  FusedPass(LineWriter& out, Index written) : out_(out) { state_.wrote = written > 0; }
 
   // Takes one window of input.
   void Take(std::string_view window);
@@ -98,14 +126,50 @@ class FusedPass {
   static void EndLine(PassState& s);
 
   // The bytes from `in` on at `out`, each space as a comma, up to the first
-  // stop; returns where that lies.
-  static const char* CopyUntilStop(const char* in, char* out) {
+  // stop; returns how many bytes lie before it. One offset serves both.
+  static std::ptrdiff_t CopyUntilStop(const char* in, char* out) {
+    std::ptrdiff_t at = -std::ptrdiff_t{Kernel::kWidth};
     unsigned stop;
-    while ((stop = Kernel::Stops(in, out)) == Kernel::kWidth) {
-      in += Kernel::kWidth;
-      out += Kernel::kWidth;
+    do {
+      at += Kernel::kWidth;
+      stop = Kernel::Stops(in + at, out + at);
+    } while (stop == Kernel::kWidth);
+    return at + stop;
+  }
+
+  // The same up to the first byte that may be a stop, where the kernel
+  // tells those more cheaply than the stops themselves.
+  static std::ptrdiff_t CopyUntilMaybeStop(const char* in, char* out) {
+    if constexpr (requires { Kernel::FirstMaybeStop(0); }) {
+      std::ptrdiff_t at = -std::ptrdiff_t{Kernel::kWidth};
+      std::uint32_t plain;
+      do {
+        at += Kernel::kWidth;
+      } while (!Kernel::MaybeStops(in + at, out + at, &plain));
+      return at + static_cast<std::ptrdiff_t>(Kernel::FirstMaybeStop(plain));
+    } else {
+      return CopyUntilStop(in, out);
     }
-    return in + stop;
+  }
+
+  // Whether the line at `in`, its output at `out`, is ordinary up to its
+  // end: one of two bytes at least, then an ordinary end. Its size goes to
+  // `size`. The first step is taken on its own, since only a stop there can
+  // end a line too short.
+  static bool CopyOrdinaryLine(const char* in, char* out, std::ptrdiff_t* size) {
+    if constexpr (requires { Kernel::FirstMaybeStop(0); }) {
+      std::uint32_t plain;
+      if (Kernel::MaybeStops(in, out, &plain)) {
+        *size = static_cast<std::ptrdiff_t>(Kernel::FirstMaybeStop(plain));
+        if (*size < 2) return false;
+      } else {
+        *size = Kernel::kWidth + CopyUntilMaybeStop(in + Kernel::kWidth, out + Kernel::kWidth);
+      }
+    } else {
+      *size = CopyUntilStop(in, out);
+      if (*size < 2) return false;
+    }
+    return EndsOrdinarily(in + *size);
   }
 
   LineWriter& out_;
@@ -156,7 +220,7 @@ const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char
   // back if the line has only one byte.
   s.base[s.next] = ',';
   s.line = s.next;
-  s.content = s.next + (s.written > 0 ? 1 : 0);
+  s.content = s.next + (s.wrote ? 1 : 0);
   s.last = s.content + 1;
   s.next = s.content;
   s.in_line = true;
@@ -166,26 +230,22 @@ const char* FusedPass<Kernel>::StartLine(PassState& s, const char* p, const char
 
 template <class Kernel>
 const char* FusedPass<Kernel>::ScanOrdinaryLines(PassState& s, const char* p) {
-  char* const base = s.base;
-  const char* q = CopyUntilStop(p, base + s.next);
-  std::ptrdiff_t last = s.next + (q - p);
+  char* out = s.base + s.next;
+  std::ptrdiff_t size = CopyUntilMaybeStop(p, out);
   // The line in progress may have begun in an earlier window: its length
   // is measured from its place in the output.
-  if (q == p || !EndsOrdinarily(q) || last - s.content < 2) return p;
-  Index written = s.written;
+  if (size == 0 || !EndsOrdinarily(p + size) || s.next + size - s.content < 2) return p;
   for (;;) {
-    // Its CR LF, and the comma of the next line, which has a line before it.
-    base[last] = '\r';
-    base[last + 1] = '\n';
-    base[last + 2] = ',';
-    ++written;
-    std::ptrdiff_t next = last + 3;
-    p = q + 2;
-    q = CopyUntilStop(p, base + next);
-    last = next + (q - p);
-    // The next line begins with a byte that is no blank: it has q - p bytes.
-    if (q - p < 2 || !EndsOrdinarily(q)) {
-      s.written = written;
+    // Its CR is stored already, as the step that found it stored every byte
+    // of its own; then its LF, and the comma of the next line, which has a
+    // line before it. The lease has room for the four bytes: a step's more.
+    std::memcpy(out + size + 1, &kLfComma, sizeof kLfComma);
+    p += size + 2;
+    out += size + 3;
+    // The next line begins with a byte that is no blank.
+    if (!CopyOrdinaryLine(p, out, &size)) {
+      std::ptrdiff_t next = out - s.base;
+      s.wrote = true;
       s.line = next - 1;
       s.content = next;
       s.last = next + 1;
@@ -199,7 +259,7 @@ template <class Kernel>
 const char* FusedPass<Kernel>::ScanLine(PassState& s, const char* p, const char* end) {
   if (s.replacing) p = ScanOrdinaryLines(s, p);
   char* dest = s.base + s.next;
-  const char* q = s.replacing ? CopyUntilStop(p, dest) : CopyRaw(p, dest);
+  const char* q = s.replacing ? p + CopyUntilStop(p, dest) : CopyRaw(p, dest);
   // The line's ending blanks are stripped by taking back their output.
   if (q > p && !IsBlank(q[-1])) {
     s.last = s.next + (q - p);
@@ -235,7 +295,7 @@ void FusedPass<Kernel>::EndLine(PassState& s) {
   base[last] = '\r';
   base[last + 1] = '\n';
   s.next = last + 2;
-  ++s.written;
+  s.wrote = true;
 }
 
 template <class Kernel>

@@ -7,7 +7,11 @@
 namespace quorjet {
 
 #if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-Processor ThisProcessor() { return {.avx2 = __builtin_cpu_supports("avx2") != 0}; }
+// The AVX2 pass also counts bits with BMI1, which every processor with AVX2
+// has; a virtual one may still report the one without the other.
+Processor ThisProcessor() {
+  return {.avx2 = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0};
+}
 #else
 // Nothing here that the processor may lack.
 Processor ThisProcessor() { return {}; }

@@ -14,10 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -230,6 +234,94 @@ std::string GroupAsOthers(std::string acl) {
   return acl;
 }
 
+// Closes the descriptors of replaced scripts on a thread of its own. The
+// last descriptor of a replaced script is what makes the system free the
+// file (its blocks, and where the disk is told of freed blocks, that too),
+// which on a file system such as ext4 takes longer than writing a small
+// script: it is done beside the run's next table rather than inside the
+// rename that replaced the script. A descriptor that wrote nothing has
+// nothing for its close to report.
+class Closer {
+ public:
+  // The thread is woken for a few descriptors at a time, so that handing
+  // them over costs less than closing them where freeing a file is cheap
+  // (tmpfs); past twice as many waiting, the caller closes its own.
+  static constexpr std::size_t kBatch = 4;
+
+  Closer() = default;
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Closes `fd` soon; at once where no thread can be started, or where
+  // the thread lags behind, so that the run holds only a few descriptors
+  // more than before.
+  void Close(int fd) {
+    std::size_t waiting;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (pending_.size() >= 2 * kBatch || (!thread_.joinable() && !Start())) {
+        ::close(fd);
+        return;
+      }
+      pending_.push_back(fd);
+      waiting = pending_.size();
+    }
+    if (waiting == kBatch) ready_.notify_one();
+  }
+
+ private:
+  bool Start() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  void Run() {
+    // The ending signals are the run's thread's to take.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return stopping_ || pending_.size() >= kBatch; });
+      if (pending_.empty()) return;
+      std::vector<int> closing;
+      closing.swap(pending_);
+      lock.unlock();
+      for (int fd : closing) ::close(fd);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<int> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// What the scripts of one run share.
+struct ScriptMaking {
+  // Names new files, where they have names.
+  std::mt19937_64 random{std::random_device{}()};
+  // Whether a nameless file may be linked in by its descriptor: true until
+  // the system refuses it once (see PosixScript::Link).
+  bool link_empty_path = true;
+  Closer closer;
+};
+
 // A script under way. Mostly a new file of the run's own, private until
 // whole, in the folder where the script is to stand, put in place under
 // that name at its close; the folder is held open from the start, so that
@@ -244,10 +336,9 @@ std::string GroupAsOthers(std::string acl) {
 class PosixScript : public File {
  public:
   // `old` is the old script, open for writing, with its status, or -1;
-  // the script takes it over. `random` names the new file, where it has a
-  // name.
-  PosixScript(posix::Walked where, int old, const struct stat& old_info, std::mt19937_64& random)
-      : where_(std::move(where)), old_fd_(old), old_info_(old_info), random_(random) {}
+  // the script takes it over, and holds it open until it is replaced.
+  PosixScript(posix::Walked where, int old, const struct stat& old_info, ScriptMaking& making)
+      : where_(std::move(where)), old_fd_(old), old_info_(old_info), making_(making) {}
   ~PosixScript() override {
     if (old_fd_ >= 0) ::close(old_fd_);
     if (fd_ >= 0) ::close(fd_);
@@ -296,7 +387,6 @@ class PosixScript : public File {
     if (old_fd_ >= 0) {
       old_ = old_info_;
       carried_ = AttributesToCarry(old_fd_);
-      ::close(std::exchange(old_fd_, -1));
     } else {
       new_mode_ = 0666 & ~umask;
     }
@@ -325,6 +415,7 @@ class PosixScript : public File {
     if (::renameat(where_.folder(), temporary_.c_str(), where_.folder(), where_.name().c_str()) != 0) {
       Fail(kOperation);
     }
+    if (old_fd_ >= 0) making_.closer.Close(std::exchange(old_fd_, -1));
     temporary_.clear();
     posix::ForgetTemporary();
   }
@@ -345,7 +436,7 @@ class PosixScript : public File {
   }
 
  private:
-  std::string NewName() { return ".quorjet-" + std::to_string(random_()) + ".tmp"; }
+  std::string NewName() { return ".quorjet-" + std::to_string(making_.random()) + ".tmp"; }
 
   // Gives the whole nameless file the script's name. Where a script
   // appeared under it meanwhile (a second run's), the file is given a name
@@ -355,14 +446,13 @@ class PosixScript : public File {
   // kept, the name goes again, leaving none as there was none.
   void LinkInPlace() {
     constexpr IoOperation kOperation = IoOperation::kClose;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     const int folder = where_.folder();
-    if (::linkat(AT_FDCWD, self.c_str(), folder, where_.name().c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!Link(where_.name())) {
       if (errno != EEXIST) Fail(kOperation);
       for (int attempt = 0; temporary_.empty(); ++attempt) {
         std::string name = NewName();
         posix::HeldSignals held;
-        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (Link(name)) {
           posix::RegisterTemporary(folder, name);
           temporary_ = name;
         } else if (errno != EEXIST || attempt == 100) {
@@ -378,6 +468,22 @@ class PosixScript : public File {
     int error = errno;
     if (::unlinkat(folder, where_.name().c_str(), 0) != 0 && errno != ENOENT) Fail(IoOperation::kRemove);
     Fail(kOperation, error);
+  }
+
+  // Gives the nameless file `name` in the script's folder; false with errno
+  // set where that fails. The file's own descriptor serves where the system
+  // lets a file be linked by the one who opened it, which spares the walk
+  // of a /proc name each time; where it does not, the run goes through
+  // /proc from then on.
+  bool Link(const std::string& name) {
+    const int folder = where_.folder();
+    if (making_.link_empty_path) {
+      if (::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+      if (errno != ENOENT && errno != EPERM) return false;
+      making_.link_empty_path = false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
   // Gives the whole new file what the old script had: its extended
@@ -430,7 +536,7 @@ class PosixScript : public File {
   std::optional<struct stat> old_;
   std::vector<std::pair<std::string, std::string>> carried_;
   mode_t new_mode_ = 0;
-  std::mt19937_64& random_;
+  ScriptMaking& making_;
   // True where the new file has no name until it is linked in whole.
   bool nameless_ = false;
 };
@@ -462,7 +568,7 @@ class PosixSearch : public DirectorySearch {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() : random_(std::random_device{}()), umask_(::umask(0)) {
+  PosixPlatform() : umask_(::umask(0)) {
     ::umask(umask_);
     // A closed pipe on standard output must surface as a failed write, not
     // end the process silently; so must a file-size limit, as "Disk full".
@@ -520,7 +626,7 @@ class PosixPlatform : public Platform {
       // immutable flags.
       old = OpenOwn(where, O_WRONLY, kOperation);
     }
-    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info, random_);
+    auto script = std::make_unique<PosixScript>(std::move(where), old, old_info, making_);
     if (old >= 0) Expect(old, old_info, kOperation);
     // A folder whose names cannot be removed or replaced takes no new
     // script by renaming: the old one is rewritten, or, where there is
@@ -622,7 +728,7 @@ class PosixPlatform : public Platform {
     if (shared && old.st_uid != ::geteuid() && old.st_uid != folder.stx_uid) Refuse(kOperation);
   }
 
-  std::mt19937_64 random_;
+  ScriptMaking making_;
   // The process's umask, which a new script's mode obeys as any new file's.
   mode_t umask_;
   std::string table_pattern_;

@@ -22,6 +22,13 @@ std::atomic<bool> has_temporary{false};
 std::atomic<int> temporary_folder{AT_FDCWD};
 char temporary_name[64];
 
+// Set while a new file and its registration come about (HeldSignals);
+// an ending signal then waits in `pending` for their end.
+std::atomic<bool> holding{false};
+std::atomic<int> pending{0};
+// The handling of the ending signals, as installed.
+struct sigaction ending_action {};
+
 std::atomic<std::uintptr_t> mapping_start{0};
 std::atomic<std::size_t> mapping_size{0};
 
@@ -65,6 +72,14 @@ bool RemoveOrReport() {
 
 void OnEndingSignal(int signal) {
   int saved = errno;
+  if (holding.load()) {
+    // Handled again, for the raise at the end of the hold, and for another
+    // signal meanwhile.
+    pending.store(signal);
+    ::sigaction(signal, &ending_action, nullptr);
+    errno = saved;
+    return;
+  }
   RemoveOrReport();
   // The default action is back (SA_RESETHAND): the signal, held until this
   // handler returns, then ends the process as it would have without us,
@@ -97,16 +112,15 @@ sigset_t EndingSignals() {
 }  // namespace
 
 void InstallExitHandlers() {
-  struct sigaction ending {};
-  ending.sa_handler = OnEndingSignal;
+  ending_action.sa_handler = OnEndingSignal;
   // One handler at a time: a second signal waits for the first to end the
   // run.
-  ending.sa_mask = EndingSignals();
-  ending.sa_flags = SA_RESETHAND;
+  ending_action.sa_mask = EndingSignals();
+  ending_action.sa_flags = SA_RESETHAND;
   for (int signal : kEndingSignals) {
     struct sigaction before {};
     if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &ending, nullptr);
+    ::sigaction(signal, &ending_action, nullptr);
   }
   struct sigaction bus {};
   bus.sa_sigaction = OnBusError;
@@ -115,12 +129,12 @@ void InstallExitHandlers() {
   ::sigaction(SIGBUS, &bus, nullptr);
 }
 
-HeldSignals::HeldSignals() {
-  sigset_t set = EndingSignals();
-  ::pthread_sigmask(SIG_BLOCK, &set, &before_);
-}
+HeldSignals::HeldSignals() { holding.store(true); }
 
-HeldSignals::~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+HeldSignals::~HeldSignals() {
+  holding.store(false);
+  if (int signal = pending.exchange(0); signal != 0) ::raise(signal);
+}
 
 void RegisterTemporary(int folder, const std::string& name) {
   std::size_t size = std::min(name.size(), sizeof temporary_name - 1);

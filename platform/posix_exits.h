@@ -19,19 +19,16 @@ namespace quorjet::posix {
 // ignoring SIGHUP), and SIGBUS.
 void InstallExitHandlers();
 
-// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives, so
-// that a new file and its registration come about as one step. Only the
-// calling thread may run then: a signal sent to the process would go to
-// any other.
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a new file
+// and its registration come about as one step: a handler that meets one of
+// them then, on any thread, leaves it for the end of the hold, which raises
+// it again. No system call: a flag the handler reads. One at a time.
 class HeldSignals {
  public:
   HeldSignals();
   ~HeldSignals();
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t before_;
 };
 
 // The run's new file `name` in the folder `folder` (a descriptor that

@@ -78,8 +78,13 @@ TEST(DataTest, EveryKindOfLineAfterEveryOther) {
             Lines({"NVAR=0;", "DATA=[", "1,2", "7", ",8,9", ",3,4", ",5,6", "];"}));
   // The fused pass takes runs of ordinary lines in a loop of its own and
   // leaves every other kind to its general steps: each kind after each
-  // other, with each line ending, in every version and buffer size.
-  const std::vector<std::string> kinds = {"1 23 4", "7", "8 9;", "4 5 \t", " \t6 7", ";", "1\0 2"s, "", "ab;c"};
+  // other, with each line ending, in every version and buffer size. A
+  // vector kernel may stop its ordinary lines at any control byte or byte
+  // from 0x80 on, none of which ends a line: such bytes inside a line, in
+  // its first step and past it.
+  const std::string past_a_step = std::string(40, '5') + " \xe4\x1f 6\t7 \n8";
+  const std::vector<std::string> kinds = {"1 23 4", "7",          "8 9;", "4 5 \t", " \t6 7",    ";",
+                                          "1\0 2"s, "",           "ab;c", "1\t2",   "3 \xff\x01 4", past_a_step};
   for (const char* ending : {"\r\n", "\r", "\r\r\n", "\r\n\n"}) {
     std::string table = "DATA=\r\n";
     for (const std::string& a : kinds) {
@@ -140,14 +145,15 @@ TEST(KernelChoiceTest, ThisProcessorGetsItsFastestKernel) {
   EXPECT_NE(FastestDataPath(), DataPath::kPlain);
 #if defined(__x86_64__) && defined(__linux__)
   // The processor's flags as the system lists them, not as the program
-  // asks the processor: with AVX2 a run never takes SSE2.
+  // asks the processor: with AVX2 (and BMI1, which comes with it) a run
+  // never takes SSE2.
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string flags;
   for (std::string line; flags.empty() && std::getline(cpuinfo, line);) {
     if (line.starts_with("flags")) flags = line + " ";
   }
   ASSERT_FALSE(flags.empty());
-  const bool avx2 = flags.find(" avx2 ") != std::string::npos;
+  const bool avx2 = flags.find(" avx2 ") != std::string::npos && flags.find(" bmi1 ") != std::string::npos;
   EXPECT_EQ(ThisProcessor().avx2, avx2);
   EXPECT_EQ(FastestDataPath(), avx2 ? DataPath::kAvx2 : DataPath::kSse2);
   EXPECT_EQ(LineLoopFor(FastestDataPath()), avx2 ? &WriteFusedLinesAvx2 : &WriteFusedLinesSse2);

@@ -16,11 +16,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 
 #include "batch/batch.h"
 #include "platform/posix.h"
+#include "platform/posix_exits.h"
 #include "tests/system_call_faults.h"
 #include "tests/test_util.h"
 
@@ -629,6 +632,34 @@ TEST(PosixRunTest, ASignalRemovesTheNewFileAndEndsTheRunAsItsOwn) {
   }
 }
 
+TEST(PosixRunTest, ASignalWhileANewFileIsMadeWaitsForItsRegistration) {
+  // The signals arrive between the new file's creation and its
+  // registration, in a process of its own: it ends by the last of them
+  // once the file is registered, which is then removed.
+  const std::vector<std::vector<int>> cases = {{SIGINT}, {SIGTERM}, {SIGHUP}, {SIGINT, SIGINT}, {SIGINT, SIGTERM}};
+  for (const std::vector<int>& signals : cases) {
+    SCOPED_TRACE(strsignal(signals.back()) + std::string(signals.size() > 1 ? ", after another" : ""));
+    TempDir dir;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      posix::InstallExitHandlers();
+      int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      {
+        posix::HeldSignals held;
+        if (openat(folder, ".quorjet-1.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) < 0) _exit(2);
+        for (int signal : signals) raise(signal);
+        posix::RegisterTemporary(folder, ".quorjet-1.tmp");
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals.back()) << "status " << status;
+    EXPECT_EQ(Entries(dir), std::set<std::string>{});
+  }
+}
+
 TEST(PosixRunTest, ASignalThatCannotRemoveTheNewFileSaysSo) {
   // The folder is made append-only while the run writes: the new file,
   // which has a name where it replaces a script, can no longer be removed.
@@ -857,6 +888,30 @@ TEST(PosixRunTest, ATableThatIsGoneIsNotFound) {
   }
 }
 
+TEST(PosixRunTest, ARunOverOldScriptsHoldsFewDescriptors) {
+  // A replaced script's descriptor is closed beside the run, a few at a
+  // time and at most eight waiting: under a limit of 16 descriptors, 200
+  // old scripts are replaced.
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) {
+    char table[16], script[16];
+    std::snprintf(table, sizeof table, "t%03d.qb", i);
+    std::snprintf(script, sizeof script, "t%03d.qb.js", i);
+    dir.Write(table, kSmallTable);
+    dir.Write(script, "the old script");
+  }
+  RunOptions options;
+  options.prepare = [] {
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    rlimit limit{16, 16};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  };
+  RunResult run = RunQuorjet(dir.path(), options);
+  EXPECT_EQ(run.exit_code, 0) << run.console;
+  EXPECT_EQ(dir.Read("t199.qb.js"), kSmallScript);
+  EXPECT_EQ(Entries(dir).size(), 400u);
+}
+
 TEST(PosixRunTest, ADescriptorLimitIsTooManyOpenFiles) {
   // The limit drops while the first table converts: the second one's table
   // (descriptor 4, after the standard streams and the folder search) or its
@@ -1005,6 +1060,7 @@ TEST_F(PosixBackendTest, ANewScriptHasANameOfItsOwnOnlyWhereNoNamelessFileCanBeM
     bool nameless;
   } cases[] = {
       {"nameless", [] {}, true},
+      {"nameless, linked in through /proc", [] { FailLinksByDescriptor(ENOENT); }, true},
       {"a file system without nameless files", [] { FailNamelessFiles(EOPNOTSUPP); }, false},
       {"a system that takes O_TMPFILE for a folder's open", [] { FailNamelessFiles(EISDIR); }, false},
       {"a system that refuses O_TMPFILE's flags", [] { FailNamelessFiles(EINVAL); }, false},

@@ -1,5 +1,5 @@
-// The wrappers of close(2), fchmod(2), fchown(2), openat(2), readlink(2),
-// statfs(2) and unlinkat(2) in the test binary (see system_call_faults.h). The build asks
+// The wrappers of close(2), fchmod(2), fchown(2), linkat(2), openat(2),
+// readlink(2), statfs(2) and unlinkat(2) in the test binary (see system_call_faults.h). The build asks
 // for 64-bit file offsets everywhere, so that the program calls openat and
 // statfs by their 64-bit names, which are the ones wrapped.
 #include "tests/system_call_faults.h"
@@ -17,6 +17,7 @@ extern "C" {
 int __real_close(int fd);
 int __real_fchmod(int fd, mode_t mode);
 int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags);
 int __real_openat64(int folder, const char* name, int flags, ...);
 int __real_statfs64(const char* path, struct statfs* info);
 ssize_t __real_readlink(const char* path, char* buffer, size_t size);
@@ -35,6 +36,7 @@ struct Faults {
   int unlink_error = 0;
   int change_error = 0;
   int nameless_error = 0;
+  int link_by_descriptor_error = 0;
   std::string statfs_path;
   int statfs_error = 0;
 };
@@ -73,6 +75,8 @@ void FailModeAndOwnerChanges(int error) { Armed().change_error = error; }
 
 void FailNamelessFiles(int error) { Armed().nameless_error = error; }
 
+void FailLinksByDescriptor(int error) { Armed().link_by_descriptor_error = error; }
+
 void FailStatfsOf(const std::string& path, int error) {
   Armed().statfs_path = path;
   Armed().statfs_error = error;
@@ -108,6 +112,14 @@ extern "C" int __wrap_unlinkat(int folder, const char* name, int flags) {
     return -1;
   }
   return __real_unlinkat(folder, name, flags);
+}
+
+extern "C" int __wrap_linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+  if ((flags & AT_EMPTY_PATH) != 0 && quorjet::Armed().link_by_descriptor_error != 0) {
+    errno = quorjet::Armed().link_by_descriptor_error;
+    return -1;
+  }
+  return __real_linkat(from_folder, from, to_folder, to, flags);
 }
 
 extern "C" int __wrap_openat64(int folder, const char* name, int flags, ...) {

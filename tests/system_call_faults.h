@@ -1,7 +1,8 @@
 // Failures of the system's own calls, for the POSIX backend run inside the
-// test binary: its calls of close(2), fchmod(2), fchown(2), openat(2),
-// readlink(2), statfs(2) and unlinkat(2) go through wrappers (linked with --wrap) that fail the one a
-// test names and pass every other call on. The program itself has no such
+// test binary: its calls of close(2), fchmod(2), fchown(2), linkat(2),
+// openat(2), readlink(2), statfs(2) and unlinkat(2) go through wrappers
+// (linked with --wrap) that fail the one a test names and pass every other
+// call on. The program itself has no such
 // wrappers.
 #ifndef QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
 #define QUORJET_TESTS_SYSTEM_CALL_FAULTS_H_
@@ -29,6 +30,11 @@ void FailModeAndOwnerChanges(int error);
 // From now on, openat(2) of a file without a name (O_TMPFILE) fails with
 // `error`, as on a file system or a system that makes none.
 void FailNamelessFiles(int error);
+
+// From now on, linkat(2) of a file by its descriptor (AT_EMPTY_PATH)
+// fails with `error`, as on a system that lets only a privileged process
+// link a file so.
+void FailLinksByDescriptor(int error);
 
 // From now on, statfs(2) of exactly `path` fails with `error`, as where
 // /proc is not mounted.
