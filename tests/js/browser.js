@@ -10,7 +10,8 @@
 //
 // A page: goto(url), evaluate(fn, arg) (fn runs in the page; its promise
 // is awaited), press(key) (a key pressed on the focused element, as the
-// keyboard would: Tab, Enter, Space, ArrowRight, ...), screenshot(path),
+// keyboard would: Tab, Enter, Space, ArrowRight, ..., with Control or
+// Shift held as in "Control+End"), screenshot(path),
 // errors() (the page's uncaught errors so far) and close(). The test
 // server (server.js) records the uncaught errors of every page it serves;
 // newPage() makes them fail the test. readGrid(), downloadOf() and
@@ -97,8 +98,14 @@ async function launchFirefox(env) {
         raw: page,
         goto: (url) => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
-        // Puppeteer names the space bar by its character.
-        press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key, { delay: 30 }),
+        // Puppeteer names the space bar by its character, and holds the
+        // keys of a chord one by one.
+        async press(chord) {
+          const [key, ...held] = chord.split('+').reverse();
+          for (const k of held) await page.keyboard.down(k);
+          await page.keyboard.press(key === 'Space' ? ' ' : key, { delay: 30 });
+          for (const k of held.reverse()) await page.keyboard.up(k);
+        },
         screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
         printMedia: null,
         close: () => page.close(),
@@ -111,7 +118,8 @@ async function launchFirefox(env) {
 async function launchWebKit(env) {
   const { Builder, Key } = library('selenium-webdriver');
   const keys = { Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE, ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT,
-    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END, Escape: Key.ESCAPE };
+    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END, Escape: Key.ESCAPE,
+    PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, Control: Key.CONTROL, Shift: Key.SHIFT };
   const driverPath = onPath(['WebKitWebDriver']) || skip('WebKitWebDriver was not found on PATH (Debian: webkit2gtk-driver)');
   if (!fs.existsSync(MINIBROWSER)) skip(`${MINIBROWSER} is missing (Debian: webkit2gtk-driver)`);
   if (!env.DISPLAY) skip('WebKit needs a display: run the test under xvfb-run (Debian: xvfb)');
@@ -142,7 +150,14 @@ async function launchWebKit(env) {
         raw: driver,
         goto: (url) => driver.get(url),
         evaluate: run,
-        press: (key) => driver.actions().sendKeys(keys[key] ?? key).perform(),
+        press(chord) {
+          const [key, ...held] = chord.split('+').reverse().map((k) => keys[k] ?? k);
+          let actions = driver.actions();
+          for (const k of held) actions = actions.keyDown(k);
+          actions = actions.sendKeys(key);
+          for (const k of held.reverse()) actions = actions.keyUp(k);
+          return actions.perform();
+        },
         screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
         printMedia: null,
         close: async () => { await driver.get('about:blank'); },

@@ -3,7 +3,8 @@
 // as the table file says, the page's styles and the element's apart, the
 // script's declarations run sandboxed, the view following its attributes
 // (those of the viewer's address: layout, values ticked, sort, chart), the
-// width the page's; and the site's example page.
+// width the page's, long row headings capped and in sight as the viewer
+// draws them; and the site's example page.
 // Usage: node element_test.mjs <built quorjet> <web site folder> <engine> [<screenshot to save>]
 
 import assert from 'node:assert/strict';
@@ -11,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { launch, newPage, waitFor } from './browser.js';
 import { convertTables, exampleTables } from './convert.js';
@@ -35,7 +37,13 @@ fs.writeFileSync(path.join(made, 'many.qb'), Buffer.from(['STUB="x","y";', 'HEAD
   ...Array.from({ length: 3000 }, (_, r) => Array.from({ length: 100 }, (_, c) => 100 * r + c).join(' ')), ';', ''].join('\r\n'), 'latin1'));
 fs.writeFileSync(path.join(made, 'huge.qb'), Buffer.from(['STUB="item";', 'HEADING="kind";', 'VALUES("item")="only";',
   'VALUES("kind")="text","number";', 'DATA=', `"${'abcdefghij'.repeat(5e6)}" 1;`, ''].join('\r\n'), 'latin1'));
-const folder = convertTables(quorjet, [...tables, ...['reach.qb', 'many.qb', 'huge.qb'].map((name) => path.join(made, name))]);
+// Four row variables of long labels by 30 years.
+const LABOUR = fileURLToPath(new URL('fixtures/labour.qb', import.meta.url));
+const folder = convertTables(quorjet, [
+  ...tables,
+  ...['reach.qb', 'many.qb', 'huge.qb'].map((name) => path.join(made, name)),
+  LABOUR,
+]);
 const pages = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-element-pages-'));
 
 let browser;
@@ -86,9 +94,9 @@ function shown(page) {
       alert: root.querySelector('[role="alert"]')?.textContent ?? null,
       fixed: root.querySelector('.fixed')?.textContent ?? '',
       status: [...root.querySelectorAll('.status')].map((p) => p.textContent),
-      head: [...root.querySelectorAll('thead tr')].map((tr) => [...tr.children].map((th) => th.textContent)),
+      head: [...root.querySelectorAll('thead tr')].map((tr) => [...tr.querySelectorAll('th')].map((th) => th.firstChild.textContent.trim())),
       rowHeadings: [...root.querySelectorAll('tbody th')].map((th) => th.textContent),
-      cells: [...root.querySelectorAll('tbody td')].map((td) => td.textContent),
+      cells: [...root.querySelectorAll('tbody td.number')].map((td) => td.textContent),
     };
   }));
 }
@@ -126,7 +134,7 @@ test('several elements on one page, each drawn as its table file says, in the la
       assert.deepEqual(lastRow.slice(1, 1 + values.length), values, name);
       assert.equal(lastRow[0], last);
     } else {
-      assert.deepEqual(got.head.at(-1), [...names, 'Value'], name);
+      assert.deepEqual(got.head.at(-1), [...names], name);
     }
   });
 });
@@ -135,11 +143,11 @@ test('the page\'s styles and the element\'s do not meet; the page decides the wi
   const page = await newPage(browser, t);
   await openPage(page, '<table><tr><td id="own">page</td></tr></table>'
     + '<div style="width: 300px"><quorjet-table src="/tables/population.qb.js" stub="0"></quorjet-table></div>',
-  'td { color: rgb(255, 0, 0); font-family: monospace; } .title, .box { display: none; }');
+  'td { color: rgb(255, 0, 0); font-family: monospace; } .title, .viewport { display: none; }');
   const styles = await page.evaluate(() => {
     const element = document.querySelector('quorjet-table');
-    const td = element.shadowRoot.querySelector('td');
-    const box = element.shadowRoot.querySelector('.box');
+    const td = element.shadowRoot.querySelector('td.number');
+    const box = element.shadowRoot.querySelector('.viewport');
     const own = getComputedStyle(document.getElementById('own'));
     return {
       inside: [getComputedStyle(td).color, getComputedStyle(td).textAlign, getComputedStyle(box).display],
@@ -222,7 +230,9 @@ test('the element reads a long DATA list in steps, its page answering between th
   await openPage(page, '<quorjet-table src="/tables/many.qb.js" pick="x:1;y:2"></quorjet-table>', '', '/site/quorjet-table.js', READING_PROBE);
   const [many] = await shown(page);
   assert.equal(many.alert, null);
-  assert.deepEqual(many.cells, Array.from({ length: 100 }, (_, c) => String(100 + c)));
+  // The first of its 100 columns, as many as the box has drawn.
+  assert.ok(many.cells.length > 0);
+  assert.deepEqual(many.cells, Array.from({ length: many.cells.length }, (_, c) => String(100 + c)));
   const { read, framed } = await page.evaluate(() => window.probe);
   // 300,000 items: the closing part, then five steps of 65,536 items, each
   // letting the messages through (WebKit may take two between them).
@@ -270,7 +280,7 @@ const VIEW_CASES = [
   ['stub="0" pick="year:2,2026&a+b"', {
     fixed: 'year: 2025',
     head: [['age group', '0-14', '15-64', '65+'], ['sex', 'men', 'women', 'men', 'women', 'men', 'women']],
-    rowHeadings: [''],
+    rowHeadings: [],
     cells: Object.values(POPULATION).flatMap((bySex) => [bySex.men[1], bySex.women[1]]),
     status: ['The element names what this table does not have, left out: year: 2026&a+b (no such value).'],
   }],
@@ -337,8 +347,68 @@ test('the view follows its attributes as they change, and a new src opens anothe
   assert.equal(await rows(), 'North,South');
   await set('src', '/tables/ferry.qb.js');
   await waitFor(page, () => document.querySelector('quorjet-table').shadowRoot.querySelector('.title')?.textContent.includes('ferry')
-    || document.querySelector('quorjet-table').shadowRoot.querySelector('td')?.textContent === '1200');
+    || document.querySelector('quorjet-table').shadowRoot.querySelector('td.number')?.textContent === '1200');
   assert.deepEqual((await shown(page))[0].cells, cellsOf(byName('ferry.qb')));
+});
+
+test('960 pixels wide with long row labels: the headings capped and in sight, the first number beside them, one Tab stop', async (t) => {
+  const page = await newPage(browser, t, { width: 1280, height: 800 });
+  await openPage(page, '<button id="before">before</button><div style="width: 960px"><quorjet-table src="/tables/labour.qb.js"></quorjet-table></div>'
+    + '<button id="after">after</button>');
+  const places = () => page.evaluate(() => {
+    const root = document.querySelector('quorjet-table').shadowRoot;
+    const corners = (e) => {
+      const { left, top, right, bottom } = e.getBoundingClientRect();
+      return [left, top, right, bottom].map(Math.round);
+    };
+    return {
+      box: corners(root.querySelector('.viewport')),
+      number: corners(root.querySelector('td.number')),
+      headings: [...root.querySelectorAll('tbody tr:first-child th')].map(corners),
+      tabStops: [...root.querySelectorAll('[tabindex]')].filter((e) => e.tabIndex >= 0).length,
+    };
+  });
+  const start = await places();
+  const [left, top, right, bottom] = start.box;
+  assert.ok(start.number[0] >= left && start.number[2] <= right && start.number[3] <= Math.min(bottom, 800), JSON.stringify(start));
+  // Four headings of some 60 letters each, in about 40 % of the element.
+  const headingsWidth = start.headings.at(-1)[2] - start.headings[0][0];
+  assert.ok(headingsWidth <= 0.5 * 960, JSON.stringify(start));
+  assert.equal(start.tabStops, 1);
+  // Narrowed, the headings give up room; widened again, they take it back.
+  const headingsAt = async (width) => {
+    await page.evaluate((w) => { document.querySelector('div').style.width = `${w}px`; }, width);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { headings, number, box } = await places();
+    assert.ok(number[2] <= box[2], `${width}: ${JSON.stringify({ number, box })}`);
+    return headings.at(-1)[2] - headings[0][0];
+  };
+  const narrow = await headingsAt(400);
+  assert.ok(narrow < headingsWidth, `${narrow} at 400 px, ${headingsWidth} at 960 px`);
+  assert.equal(await headingsAt(960), headingsWidth);
+  // Scrolled to the far right and down, the row headings stay at the left.
+  await page.evaluate(() => {
+    const box = document.querySelector('quorjet-table').shadowRoot.querySelector('.viewport');
+    box.scrollLeft = box.scrollWidth;
+    box.scrollTop = box.scrollHeight / 2;
+  });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const far = await places();
+  assert.ok(Math.abs(far.headings[0][0] - far.box[0]) < 3, JSON.stringify(far));
+  // By keyboard: Tab from the page's button into the table, arrows within
+  // it, Tab out to the next button.
+  await page.evaluate(() => document.getElementById('before').focus());
+  await page.press('Tab');
+  const focused = () => page.evaluate(() => {
+    const inner = document.activeElement?.shadowRoot?.activeElement ?? document.activeElement;
+    return `${inner.tagName}:${inner.parentElement?.getAttribute('aria-rowindex') ?? ''}/${inner.getAttribute('aria-colindex') ?? inner.id}`;
+  });
+  const first = await focused();
+  assert.match(first, /^TD:\d+\/\d+$/);
+  await page.press('Control+End');
+  assert.equal(await focused(), 'TD:56/34');
+  await page.press('Tab');
+  assert.equal(await focused(), 'BUTTON:/after');
 });
 
 test('the site\'s example page shows its tables in their views, a chart among them', async (t) => {
@@ -352,6 +422,15 @@ test('the site\'s example page shows its tables in their views, a chart among th
     assert.ok(table.cells.length > 0);
   }
   assert.equal(drawnTables[1].fixed, 'direction: arriving');
+  // A heading's note mark, followed by Enter, leads to its note in the
+  // element and leaves the page's address alone.
+  assert.deepEqual(await page.evaluate(() => {
+    const root = document.querySelector('quorjet-table').shadowRoot;
+    const heading = root.querySelector('thead th.variable');
+    heading.focus();
+    heading.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    return [location.hash, root.getElementById(heading.querySelector('a.mark').hash.slice(1))?.textContent];
+  }), ['', 'year: 2025: first estimate']);
   await waitFor(page, () => document.querySelector('quorjet-table[chart]').shadowRoot.querySelector('.chart-box canvas') !== null);
   if (screenshot) await page.screenshot(screenshot);
 });

@@ -1,7 +1,8 @@
 // Explores converted tables in a browser (chromium, firefox or webkit) as
 // a reader would: values ticked, variables pivoted, rows sorted, the
 // chart, the view in the address and the history, the exports and the
-// print of the view, and every control by keyboard alone.
+// print of the view, every control by keyboard alone, the table as one
+// grid of 540,000 cells for the keyboard, and axe-core's checks.
 // Usage: node explore_test.js <built quorjet> <engine> [<screenshot to save>]
 'use strict';
 
@@ -39,6 +40,18 @@ const GRID = [
   ';',
 ];
 
+// A table of 540,000 cells: five row variables (18,000 rows) by 30 years.
+const WIDE_ROWS = [['a', 2], ['b', 3], ['c', 5], ['d', 6], ['e', 100]];
+const WIDE_YEARS = Array.from({ length: 30 }, (_, k) => String(1996 + k));
+const wideCell = (k) => String((k * 13) % 1000);
+function wideTable() {
+  const variables = WIDE_ROWS.map(([name, n]) => [name, Array.from({ length: n }, (_, k) => `${name}${k + 1}`)]);
+  const lines = ['DECIMALS=0;', 'TITLE="Half a million cells";', `STUB=${list(WIDE_ROWS.map(([name]) => name))};`, 'HEADING="year";',
+    ...variables.map(([name, values]) => `VALUES("${name}")=${list(values)};`), `VALUES("year")=${list(WIDE_YEARS)};`, 'DATA='];
+  for (let r = 0; r < 18000; r++) lines.push(WIDE_YEARS.map((_, c) => wideCell(r * 30 + c)).join(' '));
+  return `${lines.join('\r\n')};\r\n`;
+}
+
 // A table of 18 ports by 3 years, for a chart of 18 series.
 const PORTS = Array.from({ length: 18 }, (_, k) => `Harbour ${String.fromCharCode(65 + k)}${'ex'.repeat(k % 4)}ton`);
 const PORTS_TABLE = ['TITLE="Ferry passengers by port";', 'UNITS="thousands";', 'STUB="port";', 'HEADING="year";',
@@ -47,8 +60,10 @@ const PORTS_TABLE = ['TITLE="Ferry passengers by port";', 'UNITS="thousands";', 
 
 const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-explore-'));
 fs.writeFileSync(path.join(made, 'grid.qb'), Buffer.from(`${GRID.join('\r\n')}\r\n`, 'latin1'));
+fs.writeFileSync(path.join(made, 'wide.qb'), Buffer.from(wideTable(), 'latin1'));
 fs.writeFileSync(path.join(made, 'ports.qb'), Buffer.from(`${PORTS_TABLE.join('\r\n')}\r\n`, 'latin1'));
-const folder = convertTables(quorjet, [...exampleTables(), path.join(made, 'grid.qb'), path.join(made, 'ports.qb')]);
+const folder = convertTables(quorjet,
+  [...exampleTables(), path.join(made, 'grid.qb'), path.join(made, 'wide.qb'), path.join(made, 'ports.qb')]);
 
 let browser;
 let server;
@@ -314,6 +329,8 @@ test('every change keeps the rest of the view, the chart and the sort included, 
 test('by keyboard: the sort list steps through its columns in one step of the history, and the focus never falls to the page', async (t) => {
   const page = await newPage(t);
   await open(page, '?table=../tables/grid.qb.js');
+  // The panel opened, as the reader opens it: folded, its controls take no focus.
+  await page.evaluate(() => { document.getElementById('explore').open = true; });
   const steps = await page.evaluate(() => history.length);
   await page.evaluate(() => document.getElementById('sort-column').focus());
   for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown']) await page.press(key);
@@ -333,6 +350,8 @@ test('by keyboard: the sort list steps through its columns in one step of the hi
   await page.press('Enter');
   await waitFor(page, () => location.search.includes('rows=region,sex'));
   assert.equal((await describeFocused(page)).key, 'down-0');
+  // Folded again, as the next tests' pages start (the browser keeps it).
+  await page.evaluate(() => { document.getElementById('explore').open = false; });
 });
 
 const textOfBytes = (download) => Buffer.from(download.bytes).toString('utf8');
@@ -441,8 +460,12 @@ test('the chart: lines over time, bars otherwise, a series a row, symbols as gap
     const chart = await readChart(page);
     assert.match(chart.label, expected.label);
     assert.deepEqual(chart, { ...expected, label: chart.label, role: 'application', legend: true, drawn: true }, query);
-    // For the README: a chosen view and its chart.
-    if (screenshot && expected.kind === 'line') await page.screenshot(screenshot);
+    // For the README: a chosen view, the panel open, and its chart.
+    if (screenshot && expected.kind === 'line') {
+      await page.evaluate(() => { document.getElementById('explore').open = true; });
+      await page.screenshot(screenshot);
+      await page.evaluate(() => { document.getElementById('explore').open = false; });
+    }
   }
   // The arrow keys step through the values, said in the status line.
   await page.evaluate(() => document.getElementById('chart-box').focus());
@@ -522,9 +545,13 @@ test('by keyboard alone: every control is reached, has a name, and works', async
     }
     throw new Error(`${key} not reached`);
   };
-  // Operated by the keyboard: a button, a list opened, a value ticked, the
-  // chart stepped through. (Before the focus ever leaves the page: some
-  // engines take keys for the browser's own bar once it has.)
+  // Operated by the keyboard: the panel opened, a button, a list opened, a
+  // value ticked, the chart stepped through. (Before the focus ever leaves
+  // the page: some engines take keys for the browser's own bar once it
+  // has.)
+  await focusOn('SUMMARY');
+  await page.press('Enter');
+  assert.equal(await page.evaluate(() => document.getElementById('explore').open), true);
   await focusOn('side-0');
   await page.press('Enter');
   await waitFor(page, () => location.search.includes('rows=sex&columns=year,region'));
@@ -553,6 +580,127 @@ test('by keyboard alone: every control is reached, has a name, and works', async
   for (const { key, name } of reached.values()) assert.ok(name.length > 0, `${key} has no name`);
 });
 
+// The cell that has the focus: its place in the whole table (from 1, as
+// aria-rowindex and aria-colindex say: the first and last row it covers,
+// its column), its text, and whether it is in sight in the table's box
+// (a number whole; a cell over many rows or columns by its top left
+// corner, where its text is).
+function focusedCell(page) {
+  return page.evaluate(() => {
+    const cell = document.activeElement;
+    const table = document.querySelector('#output table');
+    if (!table.contains(cell)) return { in: false, tag: cell.tagName };
+    const box = document.querySelector('#output .viewport').getBoundingClientRect();
+    const { left, top, right, bottom } = cell.getBoundingClientRect();
+    const row = Number(cell.parentElement.getAttribute('aria-rowindex'));
+    return {
+      in: true,
+      rows: [row, row + cell.rowSpan - 1],
+      column: Number(cell.getAttribute('aria-colindex')),
+      text: cell.firstChild?.nodeType === Node.TEXT_NODE ? cell.firstChild.data : cell.textContent,
+      inSight: left >= box.left - 1 && top >= box.top - 1 && Math.min(right, left + 40) <= box.right + 1
+        && Math.min(bottom, top + 28) <= box.bottom + 1,
+    };
+  });
+}
+
+test('the table is one Tab stop; the keys reach every cell of 540,000, the window following the focus', async (t) => {
+  const page = await newPage(t, { width: 1280, height: 800 });
+  await open(page, '?table=../tables/wide.qb.js');
+  assert.deepEqual(await page.evaluate(() => {
+    const table = document.querySelector('#output table');
+    return [table.getAttribute('role'), table.getAttribute('aria-rowcount'), table.getAttribute('aria-colcount'),
+      [...document.querySelectorAll('#output [tabindex]')].filter((e) => e.tabIndex >= 0).length];
+  }), ['grid', '18002', '35', 1]);
+  // Tab reaches the table once, at its first number, straight from the
+  // last button before it, and the next Tab leaves it for the details
+  // below; Shift+Tab comes back to the same cell.
+  let presses = 0;
+  for (; presses < 100 && !(await focusedCell(page)).in; presses++) await page.press('Tab');
+  const first = { in: true, rows: [3, 3], column: 6, text: wideCell(0), inSight: true };
+  assert.deepEqual(await focusedCell(page), first, `after ${presses} presses of Tab`);
+  const focusedId = () => page.evaluate(() => document.activeElement.id || document.activeElement.parentElement.id);
+  await page.press('Shift+Tab');
+  assert.equal(await focusedId(), 'print');
+  await page.press('Tab');
+  await page.press('Tab');
+  assert.equal(await focusedId(), 'details');
+  await page.press('Shift+Tab');
+  assert.deepEqual(await focusedCell(page), first);
+  // [key, the place it reaches (row, column from 1), its text]: a heading
+  // over many rows covers the row reached.
+  const lastRow = 18002;
+  const steps = [
+    ['ArrowRight', 3, 7, wideCell(1)],
+    ['ArrowDown', 4, 7, wideCell(31)],
+    // The row's headings: the innermost first, then a value over 100 rows.
+    ['Home', 4, 1, 'a1'],
+    ['ArrowRight', 4, 2, 'b1'],
+    ['End', 4, 35, wideCell(59)],
+    ['Control+End', lastRow, 35, wideCell(539999)],
+    ['ArrowUp', lastRow - 1, 35, wideCell(539969)],
+    ['Home', lastRow - 1, 1, 'a2'],
+    ['ArrowLeft', lastRow - 1, 1, 'a2'],
+    ['ArrowDown', lastRow - 1, 1, 'a2'],
+    ['Control+Home', 1, 1, 'year'],
+    ['ArrowRight', 1, 6, '1996'],
+    ['ArrowDown', 2, 6, ''],
+    ['ArrowLeft', 2, 5, 'e'],
+    ['ArrowDown', 3, 5, 'e1'],
+    ['PageDown', null, 5, null],
+  ];
+  for (const [key, row, column, text] of steps) {
+    await page.press(key);
+    const cell = await focusedCell(page);
+    if (row === null) {
+      // A page further down: the rows that were in sight, less one.
+      assert.ok(cell.rows[0] > 10 && cell.inSight, `${key}: ${JSON.stringify(cell)}`);
+      continue;
+    }
+    assert.ok(cell.rows[0] <= row && row <= cell.rows[1], `${key}: row ${row} in ${cell.rows}`);
+    assert.deepEqual({ ...cell, rows: null }, { in: true, rows: null, column, text, inSight: true }, key);
+  }
+  // Still one Tab stop, the cell last reached.
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#output [tabindex]')].filter((e) => e.tabIndex >= 0)
+    .map((e) => e === document.activeElement)), [true]);
+});
+
+// The page's faults by axe-core's rules (WCAG 2.2 AA and its best
+// practices, the 24-pixel targets among them), each as "rule: how many".
+async function axeFaults(page) {
+  const source = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  return page.evaluate(async (axeSource) => {
+    if (!window.axe) {
+      const script = document.createElement('script');
+      script.textContent = axeSource;
+      document.head.append(script);
+    }
+    const { violations } = await window.axe.run(document, { rules: { 'target-size': { enabled: true } } });
+    return violations.map((v) => `${v.id}: ${v.nodes.length} (${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')})`);
+  }, source);
+}
+
+test('axe-core finds no fault, on a desktop and a phone, the panel folded and open with its value lists', async (t) => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const page = await newPage(t, viewport);
+    for (const query of ['?table=../tables/grid.qb.js&chart=1', '?table=../tables/ferry.qb.js']) {
+      await open(page, query);
+      if (query.includes('chart')) await chartShown(page);
+      assert.deepEqual(await axeFaults(page), [], `${viewport.width}: ${query}, folded`);
+      // Open, its value lists too.
+      await page.evaluate(() => {
+        document.getElementById('explore').open = true;
+        for (const details of document.querySelectorAll('details.values')) {
+          details.open = true;
+          details.dispatchEvent(new Event('toggle'));
+        }
+      });
+      assert.deepEqual(await axeFaults(page), [], `${viewport.width}: ${query}, open`);
+      await page.evaluate(() => { document.getElementById('explore').open = false; });
+    }
+  }
+});
+
 test('light or dark, as chosen and kept; on a phone the panel is folded away and the table in sight', async (t) => {
   const page = await newPage(t);
   await open(page, '?table=../tables/grid.qb.js&chart=1');
@@ -573,6 +721,15 @@ test('light or dark, as chosen and kept; on a phone the panel is folded away and
   await open(page, '?table=../tables/grid.qb.js');
   assert.deepEqual(await page.evaluate(() => [document.getElementById('theme').value, getComputedStyle(document.body).backgroundColor]),
     ['dark', 'rgb(21, 23, 26)']);
+  // The panel folded at first; opened, it stays open on the next visit,
+  // and folded again, folded.
+  await page.evaluate(() => localStorage.clear());
+  for (const folded of [true, false, true]) {
+    await open(page, '?table=../tables/grid.qb.js');
+    assert.equal(await page.evaluate(() => document.getElementById('explore').open), !folded);
+    await page.evaluate(() => document.querySelector('#explore > summary').click());
+    await waitFor(page, (opened) => document.getElementById('explore').open === opened, folded);
+  }
   await page.evaluate(() => localStorage.clear());
   const phone = await newPage(t, { width: 390, height: 800 });
   await open(phone, '?table=../tables/grid.qb.js');

@@ -228,6 +228,8 @@ test('under the README\'s policies the viewer shows a table, converts one, and t
   await page.goto(viewerOf('road.qb.js'));
   await settled(page);
   assert.match(await page.evaluate(() => document.getElementById('status').textContent), /^Showing road\.qb\.js: /);
+  // The table's style, an adopted sheet, holds too.
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#output .viewport')).overflowY), 'auto');
   // A table file dropped on the page is converted in its Worker.
   await waitFor(page, () => !document.getElementById('drop-help').hidden);
   const table = exampleTables().find((file) => path.basename(file) === 'population.qb');
@@ -244,7 +246,7 @@ test('under the README\'s policies the viewer shows a table, converts one, and t
   assert.deepEqual(await page.evaluate(() => {
     const root = document.querySelector('quorjet-table').shadowRoot;
     return [root.querySelector('[role="alert"]')?.textContent ?? null, getComputedStyle(root.querySelector('.title')).fontWeight,
-      getComputedStyle(root.querySelector('.box')).overflowY];
+      getComputedStyle(root.querySelector('.viewport')).overflowY];
   }), [null, '700', 'auto']);
   // The site's example page, its own style a file too.
   await page.goto(`${origin}/site/element-example.html`);

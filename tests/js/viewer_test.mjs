@@ -237,11 +237,25 @@ test('each example is drawn as its table file says', async (t) => {
   }
 });
 
-test('numbers show as the table writes them; DECIMALS rounds their decimal text half away from zero', async (t) => {
+test('numbers show as the table writes them; DECIMALS rounds their decimal text half away from zero; symbols in words', async (t) => {
   const page = await newPage(t);
   for (const [name, cells] of [['written.qb', ['2.00', '1.10', '1.0E3', '-0.0', '..']], ['rounded.qb', ['0.2', '2.3', '0.0', '10.0', '-']]]) {
     await open(page, `?table=../tables/${name}.js`);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#output td.number')].map((c) => c.textContent)), cells, name);
+  }
+  // A symbol reads as the table's note explains it, or as a symbol; a
+  // number as it stands.
+  const labels = () => page.evaluate(() => [...document.querySelectorAll('#output td.number')].map((c) => c.getAttribute('aria-label')));
+  assert.deepEqual(await labels(), [null, null, null, null, 'symbol -']);
+  await open(page, '?table=../tables/ferry.qb.js');
+  assert.deepEqual((await labels()).slice(-4), [null, 'not available (..)', 'nil (-)', 'nil (-)']);
+  // So the accessibility tree has them (Chromium's, as playwright reads
+  // it), in a grid named by the table's title.
+  if (engine === 'chromium') {
+    const tree = await page.raw.locator('#output table').ariaSnapshot();
+    assert.match(tree, /^- grid "Ferry passengers by port, year and direction":/);
+    assert.match(tree, /- gridcell "not available \(\.\.\)"/);
+    assert.match(tree, /- rowheader "Sainte-Cécile"/);
   }
 });
 
@@ -286,6 +300,58 @@ test('a long title wraps above the table, long row labels are cut, and headings 
     // The variable's note by its heading: a mark, and the text below.
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#output .mark').textContent,
       document.getElementById('variable-notes').textContent]), ['[1]', 'year: 2026: first estimate']);
+  }
+});
+
+// Where the first number, its column's heading and its row's headings
+// stand, as [left, top, right, bottom] in the page's viewport, the
+// viewport's size, and each row heading's text whole or not with its width
+// in digits.
+function readFirstScreen(page) {
+  return page.evaluate(() => {
+    const corners = (e) => {
+      const { left, top, right, bottom } = e.getBoundingClientRect();
+      return [left, top, right, bottom].map(Math.round);
+    };
+    const table = document.querySelector('#output table');
+    const number = table.querySelector('td.number');
+    const column = number.getAttribute('aria-colindex');
+    const heading = [...table.tHead.querySelectorAll(`th[aria-colindex="${column}"]`)].at(-1);
+    const digit = table.parentElement.querySelector('.probe').offsetWidth / 10;
+    return {
+      screen: [innerWidth, innerHeight],
+      title: corners(document.getElementById('table-title')),
+      number: corners(number),
+      heading: corners(heading),
+      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => ({
+        box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - 16) / digit),
+      })),
+    };
+  });
+}
+
+test('the first number is on the first screen with its headings, on a desktop and a phone: every example and a labour table', async (t) => {
+  const inside = ([width, height], [left, top, right, bottom]) => left >= 0 && top >= 0 && right <= width && bottom <= height;
+  // The top left corner of a heading over many rows, where its text is.
+  const begins = ([width, height], [left, top]) => left >= 0 && top >= 0 && left + 40 <= width && top + 28 <= height;
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const page = await newPage(t, viewport);
+    for (const table of [...tables.map((f) => path.basename(f)), 'labour.qb']) {
+      await open(page, `?table=../tables/${table}.js`);
+      const shown = await readFirstScreen(page);
+      const where = `${table} at ${viewport.width}: ${JSON.stringify(shown)}`;
+      assert.ok(inside(shown.screen, shown.title.map((x, k) => (k === 3 ? Math.min(x, shown.number[1]) : x))), where);
+      assert.ok(inside(shown.screen, shown.number), where);
+      assert.ok(begins(shown.screen, shown.heading), where);
+      for (const { box, whole, digits } of shown.rowHeadings) {
+        assert.ok(begins(shown.screen, box), where);
+        // Cut only where there is no room: at least a few letters on a
+        // phone shared by four long headings, eight on a desktop. (Ten
+        // row variables side by side have no room on a phone.)
+        if (shown.rowHeadings.length <= 4) assert.ok(whole || digits >= (viewport.width < 500 ? 4 : 8), where);
+      }
+    }
+    if (screenshot && viewport.width === 390) await page.screenshot(screenshot.replace(/\.png$/, '-labour-phone.png'));
   }
 });
 

@@ -1,19 +1,25 @@
 // Draws a table in a scrolling window (the layout is layout.js's). Only
 // the rows and columns in sight are in the page, so that a table of any
 // size draws at once; the headings of that window are drawn with it, so
-// they stay in sight while the table scrolls.
+// they stay in sight while the table scrolls. The table is one grid for
+// the keyboard: one Tab stop, the arrow keys through all of it, the
+// window following.
 
 import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf } from './cell-plan.js';
-import { spanInSight, widthsOf } from '../model/layout.js';
+import { LEAST_HEADING, sharedByNeed, spanInSight, widthsOf } from '../model/layout.js';
+import { symbolText } from '../model/symbols.js';
+import { cellAround, movedBy } from './grid-keys.js';
 
 // A cell to draw: its tag, its content (a text, or a variable whose name
 // heads it) and its attributes (a span of one is the default, left out to
 // keep the markup plain).
 const cellPlan = (tag, content, attributes = {}) => ({ tag, content, attributes });
+// Whether the attribute `key` of `value` is such a default.
+const isDefault = (key, value) => value === 1 && (key === 'rowspan' || key === 'colspan');
 
 // A heading whose text may be cut to its column's width keeps it whole in
 // its tooltip, and shows it whole when it has the focus.
-const headingPlan = (text, attributes) => cellPlan('th', text, { ...attributes, title: text, tabindex: 0 });
+const headingPlan = (text, attributes) => cellPlan('th', text, { ...attributes, title: text });
 
 // A variable's name, with the mark of its note where it has one.
 const variablePlan = (variable, attributes) => cellPlan('th', variable, { ...attributes, class: 'variable' });
@@ -22,18 +28,29 @@ const variablePlan = (variable, attributes) => cellPlan('th', variable, { ...att
 // to draw: a variable's name heads its line of values, or the column of
 // its row headings.
 function headPlanOf(cell, kind) {
+  const at = { 'aria-colindex': cell.column + 1 };
   switch (cell.kind) {
     case 'variable':
-      return variablePlan(cell.variable, kind === 'columns' ? { scope: 'row', colspan: cell.colspan } : { scope: 'col' });
+      return variablePlan(cell.variable, kind === 'columns' ? { ...at, scope: 'row', colspan: cell.colspan } : { ...at, scope: 'col' });
     case 'value':
-      return cellPlan('th', cell.text, { scope: 'col', class: 'variable' });
+      return cellPlan('th', cell.text, { ...at, scope: 'col', class: 'variable' });
     case 'heading':
       return kind === 'columns'
-        ? headingPlan(cell.text, { scope: 'col', colspan: cell.colspan, 'aria-colindex': cell.column + 1 })
-        : headingPlan(cell.text, { scope: 'row', rowspan: cell.rowspan });
+        ? headingPlan(cell.text, { ...at, scope: 'col', colspan: cell.colspan })
+        : headingPlan(cell.text, { ...at, scope: 'row', rowspan: cell.rowspan });
     default:
-      return cellPlan('td', '', kind === 'names' ? { colspan: cell.colspan } : {});
+      return cellPlan('td', '', kind === 'names' ? { ...at, colspan: cell.colspan } : at);
   }
+}
+
+// A cell of data as a cell to draw, its text cut where too long to lay
+// out: a symbol reads in words, as the
+// table's `note` explains it.
+function numberPlan(cell, note) {
+  const { text, drawnText } = cell;
+  const alternative = symbolText(text, note);
+  const attributes = { class: 'number', 'aria-colindex': cell.column + 1 };
+  return cellPlan('td', drawnText, alternative ? { ...attributes, 'aria-label': alternative, title: alternative } : attributes);
 }
 
 function fillContent(cell, content) {
@@ -48,6 +65,9 @@ function fillContent(cell, content) {
     const link = document.createElement('a');
     link.href = `#variable-note-${content.mark}`;
     link.className = 'mark';
+    // No Tab stop of its own: the table is one; Enter on its heading
+    // follows it.
+    link.tabIndex = -1;
     link.textContent = `[${content.mark}]`;
     link.setAttribute('aria-label', `note ${content.mark}`);
     cell.append(' ', link);
@@ -75,10 +95,10 @@ function fillRow(row, plans) {
       drawn.content = plan.content;
     }
     for (const key of Object.keys(drawn.attributes)) {
-      if (!(key in plan.attributes) || plan.attributes[key] === 1) cell.removeAttribute(key);
+      if (!(key in plan.attributes) || isDefault(key, plan.attributes[key])) cell.removeAttribute(key);
     }
     for (const [key, value] of Object.entries(plan.attributes)) {
-      if (value !== 1 && drawn.attributes[key] !== value) cell.setAttribute(key, value);
+      if (!isDefault(key, value) && drawn.attributes[key] !== value) cell.setAttribute(key, value);
     }
     drawn.attributes = plan.attributes;
   });
@@ -108,7 +128,7 @@ const MAX_COLUMNS_DRAWN = 100;
 // The row headings together take at most this share of the box's width.
 const LABELS_SHARE = 40;
 // How much wider than digits a bold heading's letters are.
-const BOLD_WIDTH = 1.2;
+const BOLD_WIDTH = 1.3;
 // The cells whose widths the data columns are measured on.
 const WIDTH_SAMPLE = 2000;
 
@@ -123,35 +143,64 @@ const MAX_CANVAS = 4000000;
 // called again on every scroll and resize.
 export class TableView {
   // `layout` is layout.js's layoutOf, or view.js's arrange: the view on
-  // show.
-  constructor(layout) {
+  // show; `titleId` the id of the element that names the table.
+  constructor(layout, titleId = 'table-title') {
     this.layout = layout;
     const { table } = layout;
+    // The widths the texts need; the row headings' are shared out as they
+    // are drawn, in the room there is then.
     this.widths = widthsOf(this.layout, firstTextsOf(layout, WIDTH_SAMPLE));
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
+    // The keyboard's place in the whole table (grid-keys.js's positions):
+    // the first number until the reader moves. Its cell is the table's one
+    // Tab stop while it is drawn, else the window's first number is.
+    this.cursor = { row: this.headRowCount(), column: this.layout.corner };
+    this.stop = null;
     this.element = document.createElement('div');
     this.element.className = 'viewport';
-    this.element.tabIndex = 0;
+    // Firefox makes a scrolling box a Tab stop of its own: the table's one
+    // is its cell.
+    this.element.tabIndex = -1;
     this.element.setAttribute('role', 'region');
-    this.element.setAttribute('aria-label', `${table.title}: scroll to see all rows and columns`);
+    this.element.setAttribute('aria-label', `${table.title}: the arrow keys move through all rows and columns`);
     this.canvas = document.createElement('div');
     this.canvas.className = 'canvas';
+    this.probe = document.createElement('div');
+    this.probe.className = 'probe';
+    this.probe.setAttribute('aria-hidden', 'true');
+    this.drawnColumns = '';
+    // The row headings' room in characters, measured as the whole table is
+    // drawn (labelRoom), not as it scrolls.
+    this.room = Infinity;
     this.grid = document.createElement('table');
-    this.grid.setAttribute('aria-labelledby', 'table-title');
+    this.grid.setAttribute('role', 'grid');
+    this.grid.setAttribute('aria-readonly', 'true');
+    this.grid.setAttribute('aria-labelledby', titleId);
     this.grid.setAttribute('aria-rowcount', this.headRowCount() + this.layout.rows.count);
     this.grid.setAttribute('aria-colcount', this.layout.corner + this.layout.columns.count);
     this.columns = document.createElement('colgroup');
     this.head = document.createElement('thead');
     this.body = document.createElement('tbody');
     this.grid.append(this.columns, this.head, this.body);
-    this.canvas.append(this.grid);
+    this.canvas.append(this.probe, this.grid);
     this.element.append(this.canvas);
     // What the next frame draws: nothing, the window (after a scroll), or
     // everything with new measures (after a resize).
     this.pending = null;
     this.element.addEventListener('scroll', () => this.schedule('window'));
-    this.resizing = new ResizeObserver(() => this.schedule('all'));
+    this.grid.addEventListener('keydown', (event) => this.onKey(event));
+    this.grid.addEventListener('focusin', (event) => this.onFocus(event));
+    this.grid.addEventListener('click', (event) => this.onClick(event));
+    // The box's size, and its container's width (the row headings' room,
+    // as labelRoom last measured it).
+    this.observed = null;
+    this.containerWidth = 0;
+    this.resizing = new ResizeObserver((entries) => {
+      if (entries.some(({ target }) => target === this.element || target.clientWidth !== this.containerWidth)) {
+        this.schedule('all');
+      }
+    });
     this.resizing.observe(this.element);
   }
 
@@ -180,12 +229,21 @@ export class TableView {
   // when the guesses were off, draws it once more with the measures. A
   // scroll redraws the window only: the measures stay as they are.
   draw() {
+    // The row headings' room follows the container's width too, which a
+    // box as narrow as its table does not.
+    const container = this.container();
+    if (container && this.observed !== container) {
+      this.resizing.observe(container);
+      this.observed = container;
+    }
+    this.room = this.labelRoom();
     this.size();
     this.drawWindow();
-    const before = JSON.stringify(this.metrics);
+    const before = JSON.stringify([this.metrics, this.room]);
     this.measure();
     this.size();
-    if (JSON.stringify(this.metrics) !== before) this.drawWindow();
+    this.room = this.labelRoom();
+    if (JSON.stringify([this.metrics, this.room]) !== before) this.drawWindow();
   }
 
   drawWindow() {
@@ -201,41 +259,173 @@ export class TableView {
     const grid = this.grid;
     grid.dataset.firstRow = String(firstRow);
     grid.dataset.firstColumn = String(firstColumn);
-    const focused = this.focusedHeading();
+    const focused = this.hasFocus();
     this.fillColumns(columnCount);
     fillSection(this.head, this.headRows());
     fillSection(this.body, this.bodyRows());
-    if (focused) this.refocus(focused);
+    this.placeStop(focused);
   }
 
-  // The heading that has the focus, by its row and text, so that a window
-  // drawn anew gives the focus back to it: a reader who tabs through the
-  // headings goes on from there, not from the page's top.
-  focusedHeading() {
-    const active = document.activeElement;
-    if (!active || active.tagName !== 'TH' || !this.grid.contains(active)) return null;
-    return { row: active.parentElement.getAttribute('aria-rowindex'), text: active.textContent };
+  // Whether the focus is in the table (in the page, or in the shadow root
+  // that holds it).
+  hasFocus() {
+    const root = /** @type {Document | ShadowRoot} */ (this.element.getRootNode());
+    return root.activeElement !== null && this.grid.contains(root.activeElement);
   }
 
-  refocus({ row, text }) {
-    const tr = /** @type {HTMLTableRowElement | null} */ (this.grid.querySelector(`tr[aria-rowindex="${row}"]`));
-    const heading = tr && [...tr.cells].find((cell) => cell.tagName === 'TH' && cell.textContent === text);
-    const target = heading || this.element;
-    if (document.activeElement !== target) target.focus({ preventScroll: true });
+  // The drawn cell at `position` of the whole table, or null where that is
+  // out of the window.
+  drawnCell({ row, column }) {
+    const { rows } = this.grid;
+    for (let k = rows.length - 1; k >= 0; k--) {
+      const top = Number(rows[k].getAttribute('aria-rowindex')) - 1;
+      if (top > row) continue;
+      for (const cell of rows[k].cells) {
+        const left = Number(cell.getAttribute('aria-colindex')) - 1;
+        if (top + cell.rowSpan > row && left <= column && left + cell.colSpan > column) return cell;
+      }
+    }
+    return null;
   }
 
-  // The columns' widths: the row headings' as their texts, but together no
-  // more than LABELS_SHARE percent of the box, the data columns' as their
-  // numbers; the table as wide as its columns. Only a change in the count
-  // of columns in sight changes them.
+  // The position of drawn cell `cell`.
+  positionOf(cell) {
+    return {
+      row: Number(cell.parentElement.getAttribute('aria-rowindex')) - 1,
+      column: Number(cell.getAttribute('aria-colindex')) - 1,
+    };
+  }
+
+  // Gives the Tab stop to the cursor's cell, or where that is out of the
+  // window, to the window's first number, and the focus with it when the
+  // table had it: drawn cells are reused for others as the window moves.
+  placeStop(focused) {
+    const { firstRow, firstColumn } = this.window;
+    const cell = this.drawnCell(this.cursor)
+      ?? this.drawnCell({ row: this.headRowCount() + firstRow, column: this.layout.corner + firstColumn });
+    if (cell !== this.stop) {
+      this.stop?.removeAttribute('tabindex');
+      this.stop = cell;
+    }
+    if (!cell) return;
+    cell.tabIndex = 0;
+    if (focused && !cell.matches(':focus')) cell.focus({ preventScroll: true });
+  }
+
+  onKey(event) {
+    if (event.altKey) return;
+    const link = event.key === 'Enter' && /** @type {Element} */ (event.target).querySelector('a.mark');
+    if (link) {
+      event.preventDefault();
+      /** @type {HTMLElement} */ (link).click();
+      return;
+    }
+    const { layout } = this;
+    const extents = {
+      rows: this.headRowCount() + layout.rows.count,
+      columns: layout.corner + layout.columns.count,
+      page: Math.max(1, this.window.rowCount - 1),
+    };
+    const next = movedBy(event, this.cursor, extents, cellAround(layout, this.cursor));
+    if (!next) return;
+    event.preventDefault();
+    this.cursor = next;
+    this.bringIntoSight(next);
+    this.drawWindow();
+    this.placeStop(true);
+  }
+
+  onFocus(event) {
+    const cell = /** @type {Element} */ (event.target).closest('th, td');
+    if (!cell || !this.grid.contains(cell) || cell === this.stop && this.drawnCell(this.cursor) === cell) return;
+    // Tabbed into, or clicked: the cursor goes where the focus is.
+    this.cursor = this.positionOf(cell);
+    this.placeStop(false);
+  }
+
+  onClick(event) {
+    const target = /** @type {Element} */ (event.target);
+    const link = /** @type {HTMLAnchorElement | null} */ (target.closest('a.mark'));
+    const root = this.element.getRootNode();
+    if (link && root instanceof ShadowRoot) {
+      // A note in a shadow root, which the page's address cannot name.
+      event.preventDefault();
+      root.getElementById(link.hash.slice(1))?.scrollIntoView({ block: 'nearest' });
+      return;
+    }
+    const cell = target.closest('th, td');
+    if (!cell || !this.grid.contains(cell) || link) return;
+    this.cursor = this.positionOf(cell);
+    this.placeStop(true);
+  }
+
+  // Scrolls the box, where it must, so that the data row and column of
+  // `position` are whole in the window; the headings are always in sight,
+  // and a heading covers the window's rows or columns that it heads.
+  bringIntoSight({ row, column }) {
+    const { head, labels } = this.metrics;
+    const steps = this.scrollSteps();
+    const viewport = this.element;
+    // The scroll position that shows `index`, `step` pixels apart, whole in
+    // `room` pixels, from the position `scroll`.
+    const into = (index, room, step, scrollStep, scroll) => {
+      const shown = Math.max(1, Math.floor(room / step));
+      const at = Math.round(scroll / scrollStep);
+      if (index < at) return index * scrollStep;
+      if (index >= at + shown) return (index - shown + 1) * scrollStep;
+      return scroll;
+    };
+    const dataRow = row - this.headRowCount();
+    if (dataRow >= 0) viewport.scrollTop = into(dataRow, viewport.clientHeight - head, this.metrics.row, steps.row, viewport.scrollTop);
+    const dataColumn = column - this.layout.corner;
+    if (dataColumn >= 0) {
+      viewport.scrollLeft = into(dataColumn, viewport.clientWidth - labels, this.metrics.column, steps.column, viewport.scrollLeft);
+    }
+  }
+
+  // The box's parent, or the element whose shadow root it is in.
+  container() {
+    return this.element.parentElement ?? /** @type {ShadowRoot} */ (this.element.getRootNode()).host ?? null;
+  }
+
+  // The characters of row headings that LABELS_SHARE percent of the box's
+  // container holds, less each heading column's padding and border (the
+  // probe is 10ch wide, in the table's font). Where that is too little for
+  // LEAST_HEADING characters each, the headings take more, as long as a
+  // column of numbers stays in sight beside them.
+  labelRoom() {
+    const container = this.container();
+    const ch = this.probe.offsetWidth / 10;
+    if (!container || ch === 0) return Infinity;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const count = this.widths.labels.length;
+    // Each column's padding and border, and up to a digit where its width
+    // is rounded up to whole digits.
+    const edges = count * (rem + 2 + ch);
+    const letter = BOLD_WIDTH * ch;
+    const width = container.clientWidth;
+    this.containerWidth = width;
+    const least = count * LEAST_HEADING * letter + edges;
+    // The box's own border and scroll bar.
+    const frame = this.element.offsetWidth - this.element.clientWidth;
+    const pixels = Math.max((width * LABELS_SHARE) / 100, Math.min(least, width - frame - this.metrics.column - 4));
+    return Math.max(0, pixels - edges) / letter;
+  }
+
+  // The columns' widths: the row headings' as their texts, in their room
+  // (labelRoom's) shared by need (layout.js's sharedByNeed), the data
+  // columns' as their numbers; the table as wide as its columns. Only a change in the count of columns in
+  // sight, or in the room (at a resize), changes them.
   fillColumns(columnCount) {
     const group = this.columns;
-    if (group.children.length === this.widths.labels.length + columnCount) return;
-    const share = LABELS_SHARE / this.widths.labels.length;
+    const labels = sharedByNeed(this.widths.labels, this.room);
+    const drawn = `${labels.join(' ')} ${columnCount}`;
+    if (this.drawnColumns === drawn) return;
+    this.drawnColumns = drawn;
     // Headings are bold, and bold letters are wider than a digit (1ch).
     const room = (chars) => `calc(${Math.ceil(chars * BOLD_WIDTH)}ch + 1rem + 2px)`;
     const widths = [
-      ...this.widths.labels.map((chars) => `min(${room(chars)}, ${share}cqw)`),
+      ...labels.map(room),
       ...new Array(columnCount).fill(room(this.widths.data)),
     ];
     group.replaceChildren(...widths.map((width) => {
@@ -259,11 +449,12 @@ export class TableView {
   // The cell plan's rows in sight. A row value heads the rows under it
   // that are in sight, named again at the top of the window.
   bodyRows() {
+    const note = this.layout.table.note ?? '';
     return [...rowLinesOf(this.layout, this.window)].map(({ kind, line, headings, cells }) => ({
       index: line + 1,
       cells: [
         ...headings.map((cell) => headPlanOf(cell, kind)),
-        ...cells.map((cell) => cellPlan('td', cell.drawnText, { class: 'number', 'aria-colindex': cell.column + 1 })),
+        ...cells.map((cell) => numberPlan(cell, note)),
       ],
     }));
   }

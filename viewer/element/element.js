@@ -11,7 +11,9 @@
 // ";"); `sort` (a column, from 1, ":desc" for descending); `chart="1"`
 // for the chart, drawn by the charting library beside this script.
 // The element takes the page's width; its table scrolls inside it, at most
-// --quorjet-table-height high (24em unless the page says otherwise).
+// --quorjet-table-height high (24em unless the page says otherwise), drawn
+// as the viewer draws it (table.js): its row headings capped and in sight,
+// one grid for the keyboard.
 // The build bundles this module and the viewer's modules it uses into one
 // ES module, quorjet-table.module.js, and one plain script that touches no
 // global of the page, quorjet-table.js, with sandbox.html (and
@@ -19,11 +21,12 @@
 
 import { captionAndNotesOf } from '../drawing/caption.js';
 import { captionOf, variableNotesOf } from '../drawing/caption-elements.js';
-import { headLinesOf, rowLinesOf } from '../drawing/cell-plan.js';
 import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
+import { TableView } from '../drawing/table.js';
+import { TABLE_STYLE, adoptTableStyle } from '../drawing/table-style.js';
 import { tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
-import { arrange, emptyOf, grouped, viewOfQuery } from '../model/view.js';
+import { arrange, emptyOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
 // The frame that runs the declarations and the charting library: beside
@@ -36,22 +39,17 @@ const ELEMENT_CHART_LIBRARY = new URL(CHART_LIBRARY, ELEMENT_BASE).href;
 // The attributes that name the view, as the viewer's address does.
 const VIEW_ATTRIBUTES = ['stub', 'rows', 'columns', 'pick', 'sort', 'chart'];
 
-// The most cells drawn; a bigger table shows its first rows and says so.
-const ELEMENT_MAX_CELLS = 100000;
-
 const ELEMENT_STYLE = `
-:host { display: block; max-width: 100%; font-family: system-ui, sans-serif; color: CanvasText; }
+:host {
+  display: block; max-width: 100%; font-family: system-ui, sans-serif; color: CanvasText;
+  --table-line: GrayText; --table-heading: Canvas; --table-focus: Highlight; --table-tip: Canvas;
+  --table-height: var(--quorjet-table-height, 24em);
+}
 :host([hidden]) { display: none; }
 .caption { margin: 0 0 0.4em; }
 .title { display: block; font-weight: bold; font-size: 1.05em; }
-.facts, .note, .status, .cut { margin: 0.2em 0; font-size: 0.9em; }
-.box { overflow: auto; width: fit-content; max-width: 100%; max-height: var(--quorjet-table-height, 24em); border: 1px solid GrayText; }
-table { border-collapse: collapse; font-size: 0.9em; }
-th, td { padding: 0.2em 0.6em; border-bottom: 1px solid color-mix(in srgb, GrayText 40%, transparent); white-space: nowrap; }
-th { text-align: left; font-weight: 600; vertical-align: top; background: Canvas; }
-thead th { position: sticky; top: 0; }
-th.variable { font-style: italic; font-weight: normal; }
-td { text-align: right; font-variant-numeric: tabular-nums; }
+.facts, .note, .status { margin: 0.2em 0; font-size: 0.9em; }
+.viewport { font-size: 0.9em; }
 .notes { margin: 0.4em 0 0; padding-left: 1.4em; font-size: 0.85em; }
 .error { color: #b00020; }
 .chart { margin: 0.6em 0 0; }
@@ -61,17 +59,18 @@ td { text-align: right; font-variant-numeric: tabular-nums; }
 `;
 
 // The element's style as one stylesheet that every element's shadow root
-// adopts, which a page's Content-Security-Policy does not block as it does
-// a <style> element (style-src); a browser without adopted stylesheets
-// takes a <style> in each root. Made at the first element.
+// adopts, with the table's, which a page's Content-Security-Policy does
+// not block as it does a <style> element (style-src); a browser without
+// adopted stylesheets takes a <style> in each root. Made at the first
+// element.
 let elementSheet = null;
 function adoptStyle(root) {
-  if (!('adoptedStyleSheets' in root) || typeof CSSStyleSheet.prototype.replaceSync !== 'function') return false;
+  if (!adoptTableStyle(root)) return false;
   if (!elementSheet) {
     elementSheet = new CSSStyleSheet();
     elementSheet.replaceSync(ELEMENT_STYLE);
   }
-  root.adoptedStyleSheets = [elementSheet];
+  root.adoptedStyleSheets = [...root.adoptedStyleSheets, elementSheet];
   return true;
 }
 
@@ -80,50 +79,6 @@ function elementNode(tag, attributes = {}, text = null) {
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
   if (text !== null) node.textContent = text;
   return node;
-}
-
-// A heading of the cell plan as the element draws it, in a line of
-// `kind` (the plan's); null for the blank over the data columns, which
-// the element leaves out.
-function elementHeadingOf(cell, kind) {
-  switch (cell.kind) {
-    case 'variable':
-      return kind === 'columns'
-        ? elementNode('th', { colspan: cell.colspan, scope: 'row', class: 'variable' }, cell.text)
-        : elementNode('th', { scope: 'col', class: 'variable' }, cell.text);
-    case 'value':
-      return elementNode('th', { scope: 'col', class: 'variable' }, cell.text);
-    case 'heading':
-      return kind === 'columns'
-        ? elementNode('th', { colspan: cell.colspan, scope: 'colgroup' }, cell.text)
-        : elementNode('th', { rowspan: cell.rowspan, scope: 'row' }, cell.text);
-    default:
-      return kind === 'row' ? elementNode('th') : null;
-  }
-}
-
-// The view `layout` (view.js's arrange) as an HTML table; at most
-// `rowsDrawn` rows.
-function elementTableOf(layout, rowsDrawn) {
-  const element = elementNode('table');
-  const head = elementNode('thead');
-  for (const { kind, headings, cells } of headLinesOf(layout)) {
-    const tr = elementNode('tr');
-    for (const cell of [...headings, ...cells]) {
-      const node = elementHeadingOf(cell, kind);
-      if (node) tr.append(node);
-    }
-    head.append(tr);
-  }
-  const body = elementNode('tbody');
-  for (const { kind, headings, cells } of rowLinesOf(layout, { rowCount: rowsDrawn })) {
-    const tr = elementNode('tr');
-    for (const cell of headings) tr.append(elementHeadingOf(cell, kind));
-    for (const cell of cells) tr.append(elementNode('td', {}, cell.drawnText));
-    body.append(tr);
-  }
-  element.append(head, body);
-  return element;
 }
 
 // The element's view attributes as the query of the viewer's address,
@@ -154,6 +109,7 @@ class QuorjetTable extends HTMLElement {
     this.controller = null;
     this.shown = null;
     this.chart = null;
+    this.table = null;
     this.drawing = 0;
     this.resizing = new ResizeObserver(() => this.chart?.resize());
   }
@@ -164,7 +120,7 @@ class QuorjetTable extends HTMLElement {
 
   disconnectedCallback() {
     this.controller?.abort();
-    this.closeChart();
+    this.closeDrawn();
   }
 
   attributeChangedCallback(name) {
@@ -174,19 +130,21 @@ class QuorjetTable extends HTMLElement {
     else if (this.shown) this.draw();
   }
 
-  closeChart() {
+  closeDrawn() {
     this.resizing.disconnect();
     this.chart?.close();
     this.chart = null;
+    this.table?.close();
+    this.table = null;
   }
 
   // Shows `parts` under the element's own style, in place of what was
   // shown and of a chart still to come.
   show(...parts) {
     this.drawing++;
-    this.closeChart();
+    this.closeDrawn();
     if (this.styleAdopted) this.shadowRoot.replaceChildren(...parts);
-    else this.shadowRoot.replaceChildren(elementNode('style', {}, ELEMENT_STYLE), ...parts);
+    else this.shadowRoot.replaceChildren(elementNode('style', {}, `${TABLE_STYLE}${ELEMENT_STYLE}`), ...parts);
   }
 
   async load() {
@@ -242,24 +200,19 @@ class QuorjetTable extends HTMLElement {
     const layout = arrange(table, view);
     const around = captionAndNotesOf(layout);
     /** @type {HTMLElement[]} */
-    const parts = [captionOf(around, { tag: 'span', className: 'title' })];
+    const parts = [captionOf(around, { tag: 'span', id: 'table-title', className: 'title' })];
     if (unknown.length) {
       parts.push(elementNode('p', { class: 'status unknown' },
         `The element names what this table does not have, left out: ${unknown.join('; ')}.`));
     }
     const empty = emptyOf(layout);
     let chartFigure = null;
+    let drawn = null;
     if (empty.length) {
       parts.push(elementNode('p', { class: 'status' }, `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
     } else {
-      const rowsDrawn = Math.min(layout.rows.count, Math.max(1, Math.floor(ELEMENT_MAX_CELLS / layout.columns.count)));
-      const box = elementNode('div', { class: 'box', role: 'region', tabindex: '0', 'aria-label': table.title });
-      box.append(elementTableOf(layout, rowsDrawn));
-      parts.push(box);
-      if (rowsDrawn < layout.rows.count) {
-        parts.push(elementNode('p', { class: 'cut' },
-          `Showing the first ${grouped(rowsDrawn)} of ${grouped(layout.rows.count)} rows.`));
-      }
+      drawn = new TableView(layout);
+      parts.push(drawn.element);
       if (view.chart) {
         chartFigure = elementNode('figure', { class: 'chart' });
         parts.push(chartFigure);
@@ -267,6 +220,10 @@ class QuorjetTable extends HTMLElement {
     }
     if (around.variables.length) parts.push(variableNotesOf(around));
     this.show(...parts);
+    this.table = drawn;
+    // An element out of the layout (hidden, say) draws its table once it
+    // is laid out: the table follows its box's size.
+    if (drawn && drawn.element.getClientRects().length > 0) drawn.draw();
     if (chartFigure) this.drawChart(chartFigure, layout, this.drawing);
   }
 

@@ -54,18 +54,50 @@ function widest(texts, least, most) {
   return Math.min(n, most);
 }
 
+// The least room a row heading gets, in characters, where its text is
+// longer: enough for a word or a number to be read.
+export const LEAST_HEADING = 8;
+
+// Widths in characters (fractions of one too) that share `room` among
+// columns that need `needs`,
+// by need: a column that needs less than an even share gets what it needs,
+// and what it leaves goes to the others. None gets less than `least`, or
+// its need where that is less, while the room holds that much for each;
+// in less room they start from an even share.
+export function sharedByNeed(needs, room, least = LEAST_HEADING) {
+  const floor = Math.min(least, room / needs.length);
+  const widths = needs.map((need) => Math.min(need, floor));
+  let left = room - widths.reduce((sum, w) => sum + w, 0);
+  let wanting = needs.map((_, k) => k).filter((k) => needs[k] > widths[k]);
+  while (left > 0 && wanting.length > 0) {
+    const share = left / wanting.length;
+    const filled = wanting.filter((k) => needs[k] - widths[k] <= share);
+    if (filled.length === 0) {
+      for (const k of wanting) widths[k] += share;
+      break;
+    }
+    for (const k of filled) {
+      left -= needs[k] - widths[k];
+      widths[k] = needs[k];
+    }
+    wanting = wanting.filter((k) => !filled.includes(k));
+  }
+  return widths;
+}
+
 // Widths in characters: of each row variable's column, and of every data
 // column (measured on the cells that `sample` gives, a few thousand at
-// most). Long headings are cut with an ellipsis; the view caps the row
-// headings at a share of its box as well.
-export function widthsOf(layout, sample) {
+// most). Long headings are cut with an ellipsis, and the row headings
+// share `room` characters by need (sharedByNeed).
+export function widthsOf(layout, sample, room = Infinity) {
   // A variable's name carries the mark of its note, where it has one.
   const named = (v) => (v.mark ? `${v.name} [${v.mark}]` : v.name);
   const labels = layout.rows.variables.map((v) => widest([named(v), ...v.values], 3, 40));
   const columns = layout.columns.variables;
   const innermost = columns.length ? columns[columns.length - 1].values : [];
   const data = widest([...innermost, ...sample], 4, 16);
-  return { labels: labels.length ? labels : [widest(columns.map(named), 3, 40)], data };
+  const needs = labels.length ? labels : [widest(columns.map(named), 3, 40)];
+  return { labels: sharedByNeed(needs, room), data };
 }
 
 // The first row (or column) in sight and how many to draw, for `count` of

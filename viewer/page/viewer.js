@@ -6,6 +6,7 @@ import { captionOf, paragraph, variableNotesOf } from '../drawing/caption-elemen
 import { ChartView, PRINTED_COLORS, chartLibrary } from '../drawing/chart.js';
 import { SelectionPanel } from '../drawing/selection-panel.js';
 import { TableView } from '../drawing/table.js';
+import { adoptTableStyle } from '../drawing/table-style.js';
 import { cellLinesOf, csvPartsOf, layoutCsvLinesOf, linesOf, tabbedOf } from '../exports/csv.js';
 import { jsonStatOf, jsonStatPartsOf } from '../exports/jsonstat.js';
 import { printHtmlOf, printRefusalOf } from '../exports/print.js';
@@ -15,6 +16,7 @@ import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { detailsOf } from './details.js';
+import { keepFolding } from './folding.js';
 import { startTheme } from './theme.js';
 
 export const page = {
@@ -25,6 +27,7 @@ export const page = {
   layout: document.getElementById('layout'),
   explore: /** @type {HTMLDetailsElement} */ (document.getElementById('explore')),
   panel: document.getElementById('explore-panel'),
+  caption: document.getElementById('caption'),
   chartToggle: document.getElementById('chart-toggle'),
   chart: document.getElementById('chart'),
   chartBox: document.getElementById('chart-box'),
@@ -136,8 +139,9 @@ function draw(how = 'replace', words = `Showing ${shown.table.name}:`, more = ''
   const layout = arrange(table, shown.view);
   shown.layout = layout;
   const around = captionAndNotesOf(layout);
+  page.caption.replaceChildren(captionOf(around, { tag: 'h2', id: 'table-title' }));
   /** @type {HTMLElement[]} */
-  const parts = [captionOf(around, { tag: 'h2', id: 'table-title' })];
+  const parts = [];
   const empty = emptyOf(layout);
   if (empty.length) {
     parts.push(paragraph('empty', 'note', `Nothing to show: no value of ${empty.join(', ')} is ticked.`));
@@ -245,6 +249,7 @@ export function showMessage(text) {
   shown = null;
   page.layout.hidden = true;
   page.explore.hidden = true;
+  page.caption.replaceChildren();
   page.output.replaceChildren();
   page.status.textContent = '';
   page.message.textContent = text;
@@ -502,8 +507,8 @@ window.addEventListener('popstate', (event) => {
 // Dark or light, a chart on show drawn again in it.
 startTheme(page.theme, () => shown?.chart?.draw());
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => shown?.chart?.draw());
-// On a phone the panel starts folded away, leaving the screen to the table.
-page.explore.open = !matchMedia('(max-width: 40rem)').matches;
+keepFolding(page.explore);
+adoptTableStyle(document);
 
 // Opens what the address names.
 function openAddress() {
