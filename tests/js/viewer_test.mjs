@@ -282,11 +282,12 @@ function readPlaces(page) {
 }
 
 test('a long title wraps above the table, long row labels are cut, and headings and numbers share the screen', async (t) => {
-  for (const width of [1280, 390]) {
-    const page = await newPage(t, { width, height: 800 });
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const { width } = viewport;
+    const page = await newPage(t, viewport);
     await open(page, '?table=../tables/long.qb.js');
     await checkShown(page, madePath('long.qb'), 1);
-    if (screenshot) await page.screenshot(screenshot.replace(/\.png$/, width === 1280 ? '-long.png' : '-long-phone.png'));
+    if (screenshot) await page.screenshot(screenshot.replace(/\.png$/, width === 1280 ? '-long.png' : '-phone.png'));
     const places = await readPlaces(page);
     assert.ok(places.title.right <= places.width && places.title.height > 30, `${width}: the title wraps`);
     assert.ok(places.viewport.right <= places.width + 1, `${width}: the box fits the page`);
