@@ -245,7 +245,8 @@ class Closer {
  public:
   // The thread is woken for a few descriptors at a time, so that handing
   // them over costs less than closing them where freeing a file is cheap
-  // (tmpfs); past twice as many waiting, the caller closes its own.
+  // (tmpfs); past twice as many not yet closed, those the thread is closing
+  // among them, the caller closes its own.
   static constexpr std::size_t kBatch = 4;
 
   Closer() = default;
@@ -267,11 +268,12 @@ class Closer {
     std::size_t waiting;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (pending_.size() >= 2 * kBatch || (!thread_.joinable() && !Start())) {
+      if (open_ >= 2 * kBatch || (!thread_.joinable() && !Start())) {
         ::close(fd);
         return;
       }
       pending_.push_back(fd);
+      ++open_;
       waiting = pending_.size();
     }
     if (waiting == kBatch) ready_.notify_one();
@@ -302,12 +304,15 @@ class Closer {
       lock.unlock();
       for (int fd : closing) ::close(fd);
       lock.lock();
+      open_ -= closing.size();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<int> pending_;
+  // Handed over and not yet closed: those waiting and those being closed.
+  std::size_t open_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -890,8 +890,8 @@ TEST(PosixRunTest, ATableThatIsGoneIsNotFound) {
 
 TEST(PosixRunTest, ARunOverOldScriptsHoldsFewDescriptors) {
   // A replaced script's descriptor is closed beside the run, a few at a
-  // time and at most eight waiting: under a limit of 16 descriptors, 200
-  // old scripts are replaced.
+  // time and at most eight not yet closed, however far the closing lags:
+  // under a limit of 16 descriptors, 200 old scripts are replaced.
   TempDir dir;
   for (int i = 0; i < 200; ++i) {
     char table[16], script[16];
