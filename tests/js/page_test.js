@@ -239,6 +239,32 @@ test('a large table file is converted a piece at a time, the converter\'s memory
   assert.ok(memory < table, `the converter's memory, ${memory} bytes, is not smaller than the table's ${table}`);
 });
 
+test('Cancel ends the converter\'s Worker mid-table, and the next table file converts in a new one', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  const cancelled = page.evaluate(() => new Promise((resolve) => {
+    let ended = 0;
+    const { terminate } = Worker.prototype;
+    Worker.prototype.terminate = function counted() {
+      ended++;
+      return terminate.call(this);
+    };
+    const status = document.getElementById('status');
+    const observer = new MutationObserver(() => {
+      if (!/^Converting wide\.qb/.test(status.textContent)) return;
+      observer.disconnect();
+      document.getElementById('cancel').click();
+      setTimeout(() => resolve({ ended, status: status.textContent, listed: document.querySelectorAll('#converted li').length }), 500);
+    });
+    observer.observe(status, { childList: true, characterData: true, subtree: true });
+  }));
+  await dropWide(page);
+  assert.deepEqual(await cancelled, { ended: 1, status: 'Converting was cancelled; 0 files were converted.', listed: 0 });
+  await give(page, [fileOf(tables.find((f) => path.basename(f) === 'road.qb'))]);
+  await waitFor(page, () => /^Showing road\.qb\.js/.test(document.getElementById('status').textContent));
+  assert.deepEqual((await readList(page)).map((item) => item.line), ['IN: road.qb']);
+});
+
 test('a script too large for the browser to hold is offered for download only', async (t) => {
   const page = await newPage(browser, t);
   await ready(page);
