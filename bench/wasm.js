@@ -2,8 +2,9 @@
 // table held in memory (MiB of table per second, with each version of the
 // data block that the build runs), and convertPieces on a table on disk,
 // read and written a piece at a time, with the process's peak memory.
-//   node bench/wasm.js [--tiny] [<web site folder>]
-// (default build/web/site, which `cmake --workflow --preset web` makes;
+//   node bench/wasm.js [--tiny] [<web build folder>]
+// (default build/web, where `cmake --workflow --preset web` puts its build
+// for Node.js, node/quorjet_wasm.mjs;
 // --tiny: small tables and two runs, to check that the benchmark works).
 // Prints a Markdown table: medians of the runs (5 after a warm-up); the
 // piecewise conversion runs once, in a process of its own, so that its peak
@@ -14,13 +15,14 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 
 const { median } = require('./median.js');
 
 const args = process.argv.slice(2);
 const tiny = args.includes('--tiny');
 const pieces = args.includes('--pieces');
-const site = args.find((a) => !a.startsWith('--')) || path.join(__dirname, '../build/web/site');
+const build = args.find((a) => !a.startsWith('--')) || path.join(__dirname, '../build/web');
 const memoryMiB = tiny ? 4 : 64;
 const piecesMiB = tiny ? 16 : 2048;
 const runs = tiny ? 2 : 5;
@@ -61,7 +63,8 @@ function writeTable(file, mib) {
 }
 
 async function load() {
-  return require(path.resolve(site, 'quorjet_wasm.js'))();
+  const { default: createQuorjet } = await import(pathToFileURL(path.resolve(build, 'node/quorjet_wasm.mjs')).href);
+  return createQuorjet();
 }
 
 // Converts `table` to `script` piece by piece; prints the seconds it took and
@@ -119,7 +122,7 @@ async function main() {
 
     const table = path.join(work, 'table.qb');
     const tableSize = writeTable(table, piecesMiB);
-    const child = childProcess.spawnSync(process.execPath, [__filename, '--pieces', site, table, `${table}.js`],
+    const child = childProcess.spawnSync(process.execPath, [__filename, '--pieces', build, table, `${table}.js`],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     if (child.status !== 0) throw new Error('the piecewise conversion failed');
     const { seconds, peakMiB } = JSON.parse(child.stdout.toString());

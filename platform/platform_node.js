@@ -5,8 +5,11 @@
 // call returns a number, -1 on failure, after which nodeRun.fault holds the
 // kind of fault (the order of enum Fault) and nodeRun.errno the system's
 // error number. The run goes on a worker thread, whose new file the main
-// thread removes at a signal (node_exits.cjs).
+// thread removes at a signal (node_exits.mjs).
 // Names are the system's bytes (Buffers), never decoded.
+// This goes inside the command's module function, where no import can
+// stand: Node.js's modules come by require() (node_scope.js), SharedExits
+// from node_run.js's import.
 
 const nodeFs = require('fs');
 const nodeCrypto = require('crypto');
@@ -16,7 +19,7 @@ const { workerData: nodeWorkerData } = require('worker_threads');
 // Shared with the command's main thread; on a thread of its own (the
 // module loaded alone), nobody else removes anything.
 const nodeExits = nodeWorkerData && nodeWorkerData.quorjetExits
-  ? new (require('./node_exits.cjs').SharedExits)(nodeWorkerData.quorjetExits)
+  ? new SharedExits(nodeWorkerData.quorjetExits)
   : { held: (step) => step(), setTemporary() {}, setMessages() {} };
 
 const { O_RDONLY, O_WRONLY, O_CREAT, O_EXCL } = nodeFs.constants;

@@ -234,6 +234,12 @@ test('the package\'s converter gives the native program\'s script, whole and pie
   for (const file of ['element/quorjet-table.js', 'element/quorjet-table.module.js', 'element/sandbox.html']) {
     assert.ok(fs.existsSync(path.join(packageFolder, file)), file);
   }
+  // The converter for pages, where a bundler for them resolves the
+  // package's #converter, holds nothing of Node.js's; Node.js's is the one
+  // imported below.
+  const { node, default: forPages } = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'))).imports['#converter'];
+  assert.doesNotMatch(fs.readFileSync(path.join(packageFolder, forPages), 'latin1'), /\brequire\(|node:/);
+  assert.match(fs.readFileSync(path.join(packageFolder, node), 'latin1'), /^import \{ createRequire \} from 'node:module';$/m);
   // Imported by its name, as a user's module imports it, through the
   // package's exports map.
   const user = path.join(install, 'user.mjs');

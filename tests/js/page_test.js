@@ -165,8 +165,10 @@ test('a table file picked with the file chooser is converted and shown, a script
   assert.match(await status(page), /: 6 rows by 2 columns\.$/);
 });
 
-// Makes the page's converter run in a Worker that runs `prelude` (worker
-// code, as text) first, then convert-worker.js as the page has it.
+// Makes the page's converter run in a module Worker that runs `prelude`
+// (worker code, as text) first, then convert-worker.js as the page has it:
+// both imported, so that the Worker's handler is there as the Worker
+// starts, as in the page.
 function wrapConverter(page, prelude) {
   return page.evaluate((before) => {
     const PageWorker = Worker;
@@ -177,12 +179,9 @@ function wrapConverter(page, prelude) {
           super(url, options);
           return;
         }
-        const source = `const address = ${JSON.stringify(address)};
-          const load = importScripts;
-          self.importScripts = (...urls) => load(...urls.map((name) => new URL(name, address).href));
-          ${before}
-          load(address);`;
-        super(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), options);
+        const script = (source) => URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        super(script(`import ${JSON.stringify(script(before))};
+          import ${JSON.stringify(address)};`), options);
       }
     };
   }, prelude);
@@ -218,11 +217,18 @@ test('a large table file is converted a piece at a time, the converter\'s memory
     const told = new BroadcastChannel('converter-memory');
     window.converterMemory = new Promise((resolve) => { told.onmessage = ({ data }) => resolve(data); });
   });
-  await wrapConverter(page, `const reply = self.postMessage.bind(self);
-    self.postMessage = (message, transfer) => converter.then((quorjet) => {
-      new BroadcastChannel('converter-memory').postMessage(quorjet.HEAPU8.length);
+  await wrapConverter(page, `let memory;
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...args) => {
+      const made = await instantiate(...args);
+      memory = Object.values((made.instance || made).exports).find((value) => value instanceof WebAssembly.Memory);
+      return made;
+    };
+    const reply = self.postMessage.bind(self);
+    self.postMessage = (message, transfer) => {
+      new BroadcastChannel('converter-memory').postMessage(memory.buffer.byteLength);
       reply(message, transfer);
-    });`);
+    };`);
   await dropWide(page);
   await waitFor(page, () => /^Showing wide\.qb\.js: 2,400 rows by 1,000 columns\.$/.test(document.getElementById('status').textContent),
     undefined, 60000);
@@ -231,6 +237,32 @@ test('a large table file is converted a piece at a time, the converter\'s memory
   // Held whole, the table alone would take more than its size.
   const table = fs.statSync(WIDE).size;
   assert.ok(memory < table, `the converter's memory, ${memory} bytes, is not smaller than the table's ${table}`);
+});
+
+test('Cancel ends the converter\'s Worker mid-table, and the next table file converts in a new one', async (t) => {
+  const page = await newPage(browser, t);
+  await ready(page);
+  const cancelled = page.evaluate(() => new Promise((resolve) => {
+    let ended = 0;
+    const { terminate } = Worker.prototype;
+    Worker.prototype.terminate = function counted() {
+      ended++;
+      return terminate.call(this);
+    };
+    const status = document.getElementById('status');
+    const observer = new MutationObserver(() => {
+      if (!/^Converting wide\.qb/.test(status.textContent)) return;
+      observer.disconnect();
+      document.getElementById('cancel').click();
+      setTimeout(() => resolve({ ended, status: status.textContent, listed: document.querySelectorAll('#converted li').length }), 500);
+    });
+    observer.observe(status, { childList: true, characterData: true, subtree: true });
+  }));
+  await dropWide(page);
+  assert.deepEqual(await cancelled, { ended: 1, status: 'Converting was cancelled; 0 files were converted.', listed: 0 });
+  await give(page, [fileOf(tables.find((f) => path.basename(f) === 'road.qb'))]);
+  await waitFor(page, () => /^Showing road\.qb\.js/.test(document.getElementById('status').textContent));
+  assert.deepEqual((await readList(page)).map((item) => item.line), ['IN: road.qb']);
 });
 
 test('a script too large for the browser to hold is offered for download only', async (t) => {

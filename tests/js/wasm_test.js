@@ -1,7 +1,7 @@
 // The converter of the web build in Node.js against the native program: the
 // same script, byte for byte, for the examples, the fuzz seeds and tables
 // made here to probe the line rules.
-// Usage: node wasm_test.js <built quorjet> <web site folder>
+// Usage: node wasm_test.js <built quorjet> <web build folder>
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -9,13 +9,15 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { after, before, test } = require('node:test');
 
 const { exampleTables } = require('./convert.js');
 
-const [quorjet, site] = process.argv.slice(2);
-const wasm = path.resolve(site || '', 'quorjet_wasm.js');
-if (!site || !fs.existsSync(wasm)) {
+const [quorjet, build] = process.argv.slice(2);
+// The web build's converter for Node.js.
+const wasm = path.resolve(build || '', 'node/quorjet_wasm.mjs');
+if (!build || !fs.existsSync(wasm)) {
   console.error(`${wasm} is missing: build it with cmake --workflow --preset web`);
   process.exit(1);
 }
@@ -75,7 +77,7 @@ const filesIn = (folder) => Object.fromEntries(
 
 let converter;
 before(async () => {
-  converter = await require(wasm)();
+  converter = await (await import(pathToFileURL(wasm).href)).default();
 });
 
 const sets = {

@@ -1,11 +1,9 @@
 // The page's Worker that converts table files, with the WebAssembly build
-// of the converter (quorjet_wasm.js beside the page): the page stays
-// responsive while a large table converts, and a conversion can be
-// cancelled by ending the Worker. A classic Worker: the converter is the
-// web build's generated classic script, which it loads from the site's top.
-'use strict';
-
-importScripts('../quorjet_wasm.js');
+// of the converter (quorjet_wasm.js, the ES module that the web build puts
+// at the site's top): the page stays responsive while a large table
+// converts, and a conversion can be cancelled by ending the Worker. A
+// module Worker.
+import createQuorjet from '../quorjet_wasm.js';
 
 const converter = createQuorjet();
 

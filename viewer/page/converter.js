@@ -57,7 +57,7 @@ const idleConverters = [];
 // a Blob of them to download, which the browser may keep on disk.
 function convertApart(file, signal) {
   return new Promise((resolve, reject) => {
-    const worker = idleConverters.pop() || new Worker(new URL('./convert-worker.js', import.meta.url));
+    const worker = idleConverters.pop() || new Worker(new URL('./convert-worker.js', import.meta.url), { type: 'module' });
     const end = (keep) => {
       signal.removeEventListener('abort', onAbort);
       worker.onmessage = null;

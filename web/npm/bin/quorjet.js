@@ -5,12 +5,14 @@
 // the command is that program, with the console inherited and its exit
 // code or signal passed on. Elsewhere, or where that package was left out,
 // it is the program's own run compiled to WebAssembly, through Node.js's
-// file system: the web build's generated script, which runs as it loads,
-// on a worker thread, so that a signal still finds this one free to remove
-// the run's new file (lib/node_exits.cjs).
+// file system: the web build's ES module, which runs as it loads, on a
+// worker thread, so that a signal still finds this one free to remove the
+// run's new file (lib/node_exits.mjs).
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { constants } from 'node:os';
+
+import { runOnWorker } from '../lib/node_exits.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -25,7 +27,7 @@ function nativeProgram() {
 }
 
 function runInWebAssembly() {
-  require('../lib/node_exits.cjs').runOnWorker(new URL('../lib/quorjet_node.cjs', import.meta.url));
+  runOnWorker(new URL('../lib/quorjet_node.mjs', import.meta.url));
 }
 
 // The signals that end a run, which the program must get to remove its new

@@ -7,10 +7,8 @@
 // lock that the run holds while it makes, renames or removes its new file,
 // so that the main thread never finds a file made but not yet named here,
 // the new file's name, and the messages for a removal that fails.
-'use strict';
-
-const fs = require('fs');
-const { Worker } = require('worker_threads');
+import fs from 'node:fs';
+import { Worker } from 'node:worker_threads';
 
 const ENDING = ['SIGINT', 'SIGTERM', 'SIGHUP'];
 // Words: the lock, the name's length, the messages' length; then the name,
@@ -20,7 +18,7 @@ const NAME_ROOM = 16384;
 const MESSAGES_AT = NAME_AT + NAME_ROOM;
 const SIZE = MESSAGES_AT + 65536;
 
-class SharedExits {
+export class SharedExits {
   constructor(buffer) {
     this.words = new Int32Array(buffer, 0, 3);
     this.bytes = new Uint8Array(buffer);
@@ -80,9 +78,9 @@ function endBySignal(exits, signal, ending) {
   process.kill(process.pid, signal);
 }
 
-// Runs the script `file` on a worker thread as the command, its exit code
+// Runs the module `file` on a worker thread as the command, its exit code
 // the command's.
-function runOnWorker(file) {
+export function runOnWorker(file) {
   const buffer = new SharedArrayBuffer(SIZE);
   const exits = new SharedExits(buffer);
   const ending = (signal) => endBySignal(exits, signal, ending);
@@ -93,5 +91,3 @@ function runOnWorker(file) {
     process.exitCode = code;
   });
 }
-
-module.exports = { SharedExits, runOnWorker };
