@@ -264,6 +264,18 @@ test('the package\'s converter gives the native program\'s script, whole and pie
   assert.deepEqual([piecewise.console, piecewise.exitCode], [native.stdout.toString('latin1'), native.status]);
 });
 
+test('a program that imports the package keeps its own uncaught errors, as Node.js ends on them', () => {
+  for (const [name, failing] of [['throws.mjs', 'throw new Error(\'mine\');'], ['rejects.mjs', 'Promise.reject(new Error(\'mine\'));']]) {
+    const file = path.join(install, name);
+    fs.writeFileSync(file, `import { createQuorjet } from 'quorjet';\nawait createQuorjet();\n${failing}\n`);
+    const ended = run(process.execPath, [file], install);
+    assert.equal(ended.status, 1, name);
+    const printed = ended.stderr.toString();
+    assert.match(printed, /^Error: mine$/m, name);
+    assert.ok(printed.length < 2000, `${name}: ${printed.length} characters printed`);
+  }
+});
+
 test('TypeScript checks a file against the package\'s declarations', () => {
   const file = path.join(install, 'use.mts');
   fs.writeFileSync(file, [
