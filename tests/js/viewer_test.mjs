@@ -333,9 +333,10 @@ function readFirstScreen(page) {
       title: corners(document.getElementById('table-title')),
       number: corners(number),
       heading: corners(heading),
-      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => ({
-        box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - 16) / digit),
-      })),
+      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => {
+        const padding = parseFloat(getComputedStyle(th).paddingLeft) + parseFloat(getComputedStyle(th).paddingRight);
+        return { box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - padding) / digit) };
+      }),
     };
   });
 }
@@ -355,10 +356,9 @@ test('the first number is on the first screen with its headings, on a desktop an
       assert.ok(begins(shown.screen, shown.heading), where);
       for (const { box, whole, digits } of shown.rowHeadings) {
         assert.ok(begins(shown.screen, box), where);
-        // Cut only where there is no room: at least a few letters on a
-        // phone shared by four long headings, eight on a desktop. (Ten
-        // row variables side by side have no room on a phone.)
-        if (shown.rowHeadings.length <= 4) assert.ok(whole || digits >= (viewport.width < 500 ? 4 : 8), where);
+        // Cut only where there is no room: eight digits at least (about
+        // as many letters), four long headings on a phone too.
+        assert.ok(whole || digits >= 8, where);
       }
     }
     if (screenshot && viewport.width === 390) await page.screenshot(screenshot.replace(/\.png$/, '-labour-phone.png'));
