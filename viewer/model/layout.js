@@ -63,8 +63,8 @@ export const LEAST_HEADING = 8;
 // given that much room where it is to show whole.
 export const BOLD_WIDTH = 1.3;
 
-// Widths in characters (fractions of one too) that share `room` among
-// columns that need `needs`,
+// Widths (in characters, or in digits as the drawing counts them;
+// fractions of one too) that share `room` among columns that need `needs`,
 // by need: a column that needs less than an even share gets what it needs,
 // and what it leaves goes to the others. None gets less than `least`, or
 // its need where that is less, while the room holds that much for each;
