@@ -124,17 +124,20 @@ test('several elements on one page, each drawn as its table file says, in the la
     assert.deepEqual(got.cells, cellsOf(byName(name)), name);
     // The innermost column variable heads the last heading row, by name
     // and values; without one, the row variables are named over the values.
+    // A variable of one value heads nothing: the caption names it.
     const names = [...table.stub, ...table.heading];
     const stubCount = stub === null ? names.length - 1 : Number(stub);
-    const statement = (v) => table.statements.find((s) => s.keyword === 'VALUES' && s.argument === v);
-    if (stubCount < names.length) {
-      const last = names[names.length - 1];
-      const values = statement(last).items;
-      const lastRow = got.head[names.length - stubCount - 1];
-      assert.deepEqual(lastRow.slice(1, 1 + values.length), values, name);
+    const valuesOf = (v) => table.statements.find((s) => s.keyword === 'VALUES' && s.argument === v).items;
+    const heads = (v) => valuesOf(v).length > 1;
+    assert.equal(got.fixed, names.filter((v) => !heads(v)).map((v) => `${v}: ${valuesOf(v)[0]}`).join(' · '), name);
+    const columns = names.slice(stubCount).filter(heads);
+    if (columns.length > 0) {
+      const last = columns.at(-1);
+      const lastRow = got.head[columns.length - 1];
+      assert.deepEqual(lastRow.slice(1, 1 + valuesOf(last).length), valuesOf(last), name);
       assert.equal(lastRow[0], last);
     } else {
-      assert.deepEqual(got.head.at(-1), [...names], name);
+      assert.deepEqual(got.head.at(-1), names.slice(0, stubCount).filter(heads), name);
     }
   });
 });

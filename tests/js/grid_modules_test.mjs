@@ -7,7 +7,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { cellAround, movedBy } from '../../viewer/drawing/grid-keys.js';
-import { layoutOf, sharedByNeed, widthsOf } from '../../viewer/model/layout.js';
+import {
+  LABELS_SHARE, LEAST_HEADING, LEAST_TYPE, headingRoomOf, layoutOf, sharedByNeed, widthsOf,
+} from '../../viewer/model/layout.js';
 import { meaningOf, symbolText } from '../../viewer/model/symbols.js';
 
 test('keys move the cursor through the whole table, leaving a wide cell by its edge, stopping at the table\'s', () => {
@@ -115,6 +117,44 @@ test('row headings share their room by need: short ones whole, long ones at leas
     cell: String,
   };
   assert.deepEqual(widthsOf(layoutOf(table, 3), ['1'], 30).labels, [9, 5, 16]);
+});
+
+test('the row headings keep eight digits each beside a column of numbers: the table drawn smaller where the width is too little at its size', () => {
+  // A digit of 10 pixels, a rem of 16; every heading long (52 digits to
+  // show whole) unless given, beside data columns of 6 digits.
+  const long = (count) => Array(count).fill(52);
+  const box = (width, frame = 2) => ({ width, frame, ch: 10, rem: 16 });
+  const cases = [
+    // [what, needs, container width, box frame, type expected]
+    ['a desktop: 40 % holds more than the floor', long(4), 1280, 2, 1],
+    ['a desktop, ten long headings: more than 40 %, at the full size', long(10), 1280, 2, 1],
+    ['a phone, two short headings', [6, 8], 374, 2, 1],
+    ['a phone, one long heading', long(1), 374, 2, 1],
+    ['a phone, four long headings: smaller', long(4), 374, 2, 0.83],
+    ['a phone whose box has a scroll bar of 12 pixels', long(4), 362, 14, 0.77],
+    ['a phone, six long headings: the least type, under the floor', long(6), 374, 2, LEAST_TYPE],
+  ];
+  for (const [what, needs, width, frame, expected] of cases) {
+    const { type, padding, room } = headingRoomOf(needs, 6, box(width, frame));
+    assert.equal(type, expected, what);
+    assert.equal(padding, type === 1 ? 0.5 : 0.25, what);
+    const digit = 10 * type;
+    const edge = 2 * padding * 16 + 2;
+    // What the headings take, as drawn (whole digits), beside a column of
+    // numbers: always in the box.
+    const digits = sharedByNeed(needs, room).map((d) => Math.floor(d + 1e-9));
+    const taken = digits.reduce((sum, d) => sum + d * digit + edge, 0);
+    assert.ok(taken + 6 * digit + edge <= width - frame, `${what}: ${taken} px`);
+    // At least their 40 % (less the digit each loses to whole digits), and
+    // at least eight digits each while the type can shrink.
+    const share = Math.min((width * LABELS_SHARE) / 100, width - frame - 6 * digit - edge - 4);
+    assert.ok(taken >= share - needs.length * digit, `${what}: ${taken} px`);
+    if (type > LEAST_TYPE) digits.forEach((d, k) => assert.ok(d >= Math.min(needs[k], LEAST_HEADING), `${what}: ${digits}`));
+  }
+  // The data columns as wide as their numbers, or their bold headings.
+  const table = { variables: [{ name: 'k', values: ['a', 'b'] }, { name: 'year', values: ['2024', '2025'] }], cell: String };
+  assert.deepEqual([widthsOf(layoutOf(table, 1), ['123.5']).dataDigits, widthsOf(layoutOf(table, 1), ['1234567.5']).dataDigits],
+    [4 * 1.3, 9]);
 });
 
 test('a symbol in words: what the note says it means, else that it is a symbol; numbers as they are', () => {

@@ -58,6 +58,31 @@ test('a view shows the ticked values only; a variable with one value ticked goes
   assert.equal(arrange(table, withPicks(table, defaultView(table, 2), 0, [])).rows.count, 0);
 });
 
+test('a variable with one value in the table goes into the caption as one ticked does, on either side, and each cell still names it', () => {
+  // year has one value: its weight in the cells is 1, its position 0.
+  const table = tableOf(null, { years: ['2024'] });
+  const cases = [
+    // [rows, columns, picks (by variable), expected lines, expected caption]
+    [[0, 1], [2], [null, null, null], ['region|sex|Value', 'North|men|0', 'North|women|1', 'South|men|2',
+      'South|women|3', 'West|men|4', 'West|women|5'], ['year: 2024']],
+    [[2], [0, 1], [null, [1], null], ['region|North|South|West', '|1|3|5'], ['year: 2024', 'sex: women']],
+    // Every variable shows one value: one cell under the value's heading.
+    [[0], [1, 2], [[2], [0], null], ['|Value', '|4'], ['region: West', 'sex: men', 'year: 2024']],
+  ];
+  for (const [rows, columns, picks, expected, caption] of cases) {
+    const view = { ...defaultView(table, 0), rows, columns, picks };
+    const layout = arrange(table, view);
+    assert.deepEqual(lines(layout), expected, JSON.stringify(view));
+    assert.deepEqual(layout.fixed.map((f) => `${f.name}: ${f.value}`), caption);
+  }
+  assert.deepEqual([...cellLinesOf(arrange(table, { ...defaultView(table, 1), picks: [null, [1], null] }))].map((line) => line.join('|')),
+    ['region|sex|year|Value', 'North|women|2024|1', 'South|women|2024|3', 'West|women|2024|5']);
+  // Ticking its one value changes nothing, in the layout or the address.
+  const view = withPicks(table, defaultView(table, 2), 2, [0]);
+  assert.equal(view.picks[2], null);
+  assert.equal(queryOf(table, view, null), '?rows=region,sex&columns=year');
+});
+
 test('rows sort by a column\'s numbers either way, symbols last, ties in the table\'s order, every row with its headings', () => {
   const table = tableOf(['5', '..', '2.5', '-', '10', '2.5', '1.0E1', '-3', '', '7', '-', '10', '2', '..', '..', '0', '1', '2.5']);
   const base = { ...defaultView(table, 2), picks: [[0, 1], null, [0]] };

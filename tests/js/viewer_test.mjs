@@ -156,9 +156,12 @@ function labelAt(variables, level, index) {
 // as rows: a row of headings for each column variable, named in the
 // corner, then the row variables' names, then a row for each combination
 // of row values in the window, holding the data in the table file's order.
+// A variable of one value heads nothing (the caption names it), and
+// leaves the cells' order as it is.
 function expectedGrid({ variables, cellText }, stubCount, { firstRow, rowCount, firstColumn, columnCount }) {
-  const rowVariables = variables.slice(0, stubCount);
-  const columnVariables = variables.slice(stubCount);
+  const heading = (v) => v.values.length !== 1;
+  const rowVariables = variables.slice(0, stubCount).filter(heading);
+  const columnVariables = variables.slice(stubCount).filter(heading);
   const columns = columnVariables.reduce((n, v) => n * v.values.length, 1);
   const inSight = (count, first, f) => Array.from({ length: count }, (_, k) => f(first + k));
   const corner = Math.max(rowVariables.length, 1);
@@ -166,10 +169,10 @@ function expectedGrid({ variables, cellText }, stubCount, { firstRow, rowCount, 
     ...Array(corner).fill(`th/row:${v.name}`),
     ...inSight(columnCount, firstColumn, (c) => `th/col:${labelAt(columnVariables, level, c)}`),
   ]);
-  if (rowVariables.length > 0) {
+  if (rowVariables.length > 0 || columnVariables.length === 0) {
     // The value column is headed where no variable heads the columns.
     const over = columnVariables.length > 0 ? Array(columnCount).fill('td:') : ['th/col:Value'];
-    grid.push([...rowVariables.map((v) => `th/col:${v.name}`), ...over]);
+    grid.push([...(rowVariables.length > 0 ? rowVariables.map((v) => `th/col:${v.name}`) : ['td:']), ...over]);
   }
   for (let row = firstRow; row < firstRow + rowCount; row++) {
     const headings = rowVariables.length > 0
@@ -197,19 +200,25 @@ function contentOf(table) {
   return { variables, cellText: (i) => (typeof table.data[i] === 'string' ? table.dataText[i] : rounded(table.dataText[i], decimals)) };
 }
 
-// Checks the title, the caption's facts, the note and the cells on show
-// against the table file at `tablePath`, drawn with `stubCount` row
-// variables.
+// Checks the title, the caption's variables of one value and facts, the
+// note and the cells on show against the table file at `tablePath`, drawn
+// with `stubCount` row variables.
 async function checkShown(page, tablePath, stubCount) {
   const table = readTable(tablePath);
   const script = `${path.basename(tablePath)}.js`;
   const shown = await page.evaluate(() => {
     const text = (id) => document.getElementById(id)?.textContent ?? null;
-    return { hidden: document.getElementById('message').hidden, title: text('table-title'), facts: text('table-facts'), note: text('table-note') };
+    return {
+      hidden: document.getElementById('message').hidden, title: text('table-title'), fixed: text('table-fixed'),
+      facts: text('table-facts'), note: text('table-note'),
+    };
   });
+  const fixed = contentOf(table).variables.filter((v) => v.values.length === 1).map((v) => `${v.name}: ${v.values[0]}`).join(' · ');
   const facts = [['Units', textOf(table, 'UNITS')], ['Last update', textOf(table, 'LAST-UPDATE')]]
     .filter(([, value]) => value).map(([label, value]) => `${label}: ${value}`).join(' · ');
-  assert.deepEqual(shown, { hidden: true, title: textOf(table, 'TITLE') ?? script, facts: facts || null, note: textOf(table, 'NOTE') ?? null });
+  assert.deepEqual(shown, {
+    hidden: true, title: textOf(table, 'TITLE') ?? script, fixed: fixed || null, facts: facts || null, note: textOf(table, 'NOTE') ?? null,
+  });
   // The window at the start, then scrolled to the end: for these small
   // tables the two show every cell.
   const start = await readWindow(page);
@@ -324,9 +333,10 @@ function readFirstScreen(page) {
       title: corners(document.getElementById('table-title')),
       number: corners(number),
       heading: corners(heading),
-      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => ({
-        box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - 16) / digit),
-      })),
+      rowHeadings: [...table.tBodies[0].rows[0].querySelectorAll('th')].map((th) => {
+        const padding = parseFloat(getComputedStyle(th).paddingLeft) + parseFloat(getComputedStyle(th).paddingRight);
+        return { box: corners(th), whole: th.scrollWidth <= th.clientWidth, digits: Math.floor((th.clientWidth - padding) / digit) };
+      }),
     };
   });
 }
@@ -346,10 +356,9 @@ test('the first number is on the first screen with its headings, on a desktop an
       assert.ok(begins(shown.screen, shown.heading), where);
       for (const { box, whole, digits } of shown.rowHeadings) {
         assert.ok(begins(shown.screen, box), where);
-        // Cut only where there is no room: at least a few letters on a
-        // phone shared by four long headings, eight on a desktop. (Ten
-        // row variables side by side have no room on a phone.)
-        if (shown.rowHeadings.length <= 4) assert.ok(whole || digits >= (viewport.width < 500 ? 4 : 8), where);
+        // Cut only where there is no room: eight digits at least (about
+        // as many letters), four long headings on a phone too.
+        assert.ok(whole || digits >= 8, where);
       }
     }
     if (screenshot && viewport.width === 390) await page.screenshot(screenshot.replace(/\.png$/, '-labour-phone.png'));

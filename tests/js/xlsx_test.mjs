@@ -85,8 +85,12 @@ function expectedGrid(caption, lines, valueAt) {
   return [...caption.map((text) => [text]), [], ...[...lines].map(trimmed)];
 }
 
+// The caption and notes over a view of `table`: the title; the variables
+// of one value in the table, then those the view cut to one (`fixed`);
+// units and last update; the notes.
 function captionOf(table, fixed = '') {
-  return [table.title, fixed, ...table.facts, table.note,
+  const single = table.variables.filter((v) => v.values.length === 1).map((v) => `${v.name}: ${v.values[0]}`);
+  return [table.title, [...single, fixed].filter(Boolean).join(' · '), ...table.facts, table.note,
     ...table.variables.filter((v) => v.mark).map((v) => `[${v.mark}] ${v.name}: ${footnoteText(v)}`)].filter(Boolean);
 }
 
@@ -97,7 +101,9 @@ function checkSheets(layouts, caption, what) {
     assert.deepEqual(Object.keys(sheets), ['Table', 'Cells']);
     const layout = layouts[k];
     const { rows, columns, corner } = layout;
-    const headingLines = columns.variables.length + (rows.variables.length ? 1 : 0);
+    // A line of the row variables' names, or of the value column's heading
+    // where no variable heads a side.
+    const headingLines = columns.variables.length + (rows.variables.length || !columns.variables.length ? 1 : 0);
     const valueColumn = rows.variables.length + columns.variables.length + layout.fixed.length;
     const shownValue = (line, c) => (line >= headingLines && c >= corner ? layout.value(line - headingLines, c - corner) : undefined);
     assert.deepEqual(gridOf(sheets.Table), expectedGrid(caption[k], linesOf(layout), shownValue), `${what(k)}: as shown`);

@@ -12,7 +12,7 @@ import { fixedText } from '../model/view.js';
  */
 
 /**
- * What goes around a layout: its title, the variables cut to one value
+ * What goes around a layout: its title, the variables that show one value
  * ('' for none), units and last update, the table's note ('' for none) and
  * each variable's note.
  * @typedef {{ title: string, fixed: string, facts: string[], note: string, variables: VariableNote[] }} CaptionAndNotes
@@ -37,7 +37,7 @@ export function captionAndNotesOf(layout) {
 
 /**
  * The caption and the notes as lines of text, for what goes above a
- * table and below it in a file: the title, the cut variables, units and
+ * table and below it in a file: the title, the one-value variables, units and
  * last update; the table's note, then each variable's under its mark.
  * @param {CaptionAndNotes} parts
  * @returns {{ caption: string[], notes: string[] }}

@@ -59,8 +59,8 @@ export const VALUE_HEADING = 'Value';
  * A line of headings: 'columns' for a column variable's (its name in the
  * corner, in `headings`, its values in `cells`), 'names' for the row
  * variables' names (in `headings`; `cells` holds the value column's
- * heading, or a blank over the data columns). `line` is its place in the
- * grid, from 0.
+ * heading, or a blank over the data columns; a blank in `headings` where
+ * no variable heads either side). `line` is its place in the grid, from 0.
  * @typedef {{ kind: 'columns' | 'names', line: number, headings: HeadCell[], cells: HeadCell[] }} HeadLine
  */
 
@@ -163,9 +163,14 @@ function headingStarts(at, span, first, most) {
   return at === start || (at - start) % most === 0;
 }
 
+// Whether the plan has a line of the row variables' names, or, where no
+// variable heads either side (each shows one value, in the caption), of
+// the value column's heading alone.
+const hasNamesLine = (layout) => layout.rows.variables.length > 0 || layout.columns.variables.length === 0;
+
 // The number of heading lines above the rows.
 export function headLineCount(layout) {
-  return layout.columns.variables.length + (layout.rows.variables.length ? 1 : 0);
+  return layout.columns.variables.length + (hasNamesLine(layout) ? 1 : 0);
 }
 
 /**
@@ -187,8 +192,10 @@ export function* headLinesOf(layout, part = {}) {
     }
     yield { kind: 'columns', line: level, headings: [variableCell(variable, 0, corner)], cells };
   }
-  if (rows.variables.length > 0) {
-    const headings = rows.variables.map((variable, level) => variableCell(variable, level));
+  if (hasNamesLine(layout)) {
+    const headings = rows.variables.length > 0
+      ? rows.variables.map((variable, level) => variableCell(variable, level))
+      : [headCell('blank', '', 0)];
     const colspan = Math.min(endColumn - firstColumn, maxColspan);
     const filler = columns.variables.length === 0
       ? headCell('value', VALUE_HEADING, corner + firstColumn, { colspan })

@@ -19,9 +19,11 @@ export const TABLE_STYLE = `
 /* What one character of the table's font measures (10ch). */
 .probe { position: absolute; width: 10ch; height: 0; visibility: hidden; }
 .viewport table { position: sticky; top: 0; left: 0; border-collapse: collapse; table-layout: fixed; }
+/* The cells' padding is the drawing's (table.js), which counts it in the
+   columns' widths. */
 .viewport th, .viewport td {
   border: 1px solid var(--table-line);
-  padding: 0 0.5rem;
+  padding: 0 var(--cell-padding, 0.5rem);
   height: 1.7rem;
   line-height: 1.6rem;
   white-space: nowrap;

@@ -6,7 +6,7 @@
 // window following.
 
 import { firstTextsOf, headLineCount, headLinesOf, rowLinesOf } from './cell-plan.js';
-import { LEAST_HEADING, sharedByNeed, spanInSight, widthsOf } from '../model/layout.js';
+import { BOLD_WIDTH, headingRoomOf, sharedByNeed, spanInSight, widthsOf } from '../model/layout.js';
 import { symbolText } from '../model/symbols.js';
 import { cellAround, movedBy } from './grid-keys.js';
 
@@ -125,10 +125,6 @@ function fillSection(section, rows) {
 
 const MAX_ROWS_DRAWN = 200;
 const MAX_COLUMNS_DRAWN = 100;
-// The row headings together take at most this share of the box's width.
-const LABELS_SHARE = 40;
-// How much wider than digits a bold heading's letters are.
-const BOLD_WIDTH = 1.3;
 // The cells whose widths the data columns are measured on.
 const WIDTH_SAMPLE = 2000;
 
@@ -150,6 +146,11 @@ export class TableView {
     // The widths the texts need; the row headings' are shared out as they
     // are drawn, in the room there is then.
     this.widths = widthsOf(this.layout, firstTextsOf(layout, WIDTH_SAMPLE));
+    // The row headings' widths in digits that show their texts whole.
+    this.needs = this.widths.labels.map((chars) => Math.ceil(chars * BOLD_WIDTH));
+    // The table's type, a share of the page's, and its cells' padding in
+    // rem, as labelRoom last chose them.
+    this.tableSize = { type: 1, padding: 0.5 };
     // Measured on the first drawing; until then, guesses in pixels.
     this.metrics = { head: 0, row: 28, labels: 0, column: 80 };
     // The keyboard's place in the whole table (grid-keys.js's positions):
@@ -388,45 +389,49 @@ export class TableView {
     return this.element.parentElement ?? /** @type {ShadowRoot} */ (this.element.getRootNode()).host ?? null;
   }
 
-  // The characters of row headings that LABELS_SHARE percent of the box's
-  // container holds, less each heading column's padding and border (the
-  // probe is 10ch wide, in the table's font). Where that is too little for
-  // LEAST_HEADING characters each, the headings take more, as long as a
-  // column of numbers stays in sight beside them.
+  // The digits of row headings that the box's container holds, by
+  // layout.js's headingRoomOf, which also sets the table's size.
   labelRoom() {
     const container = this.container();
-    const ch = this.probe.offsetWidth / 10;
+    // The probe is 10ch wide, in the table's font at its type now.
+    const ch = this.probe.getBoundingClientRect().width / 10 / this.tableSize.type;
     if (!container || ch === 0) return Infinity;
-    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const count = this.widths.labels.length;
-    // Each column's padding and border, and up to a digit where its width
-    // is rounded up to whole digits.
-    const edges = count * (rem + 2 + ch);
-    const letter = BOLD_WIDTH * ch;
     const width = container.clientWidth;
     this.containerWidth = width;
-    const least = count * LEAST_HEADING * letter + edges;
-    // The box's own border and scroll bar.
-    const frame = this.element.offsetWidth - this.element.clientWidth;
-    const pixels = Math.max((width * LABELS_SHARE) / 100, Math.min(least, width - frame - this.metrics.column - 4));
-    return Math.max(0, pixels - edges) / letter;
+    const { room, ...size } = headingRoomOf(this.needs, Math.ceil(this.widths.dataDigits), {
+      width,
+      frame: this.element.offsetWidth - this.element.clientWidth,
+      ch,
+      rem: parseFloat(getComputedStyle(document.documentElement).fontSize),
+    });
+    this.useSize(size);
+    return room;
+  }
+
+  // Draws the table at `size`: its type, and its cells' padding, which its
+  // columns' widths (fillColumns) count.
+  useSize(size) {
+    this.tableSize = size;
+    this.element.style.fontSize = size.type === 1 ? '' : `${size.type}em`;
+    this.element.style.setProperty('--cell-padding', `${size.padding}rem`);
   }
 
   // The columns' widths: the row headings' as their texts, in their room
   // (labelRoom's) shared by need (layout.js's sharedByNeed), the data
-  // columns' as their numbers; the table as wide as its columns. Only a change in the count of columns in
-  // sight, or in the room (at a resize), changes them.
+  // columns' as their numbers; the table as wide as its columns. Only a
+  // change in the count of columns in sight, or in the room (at a resize),
+  // changes them.
   fillColumns(columnCount) {
     const group = this.columns;
-    const labels = sharedByNeed(this.widths.labels, this.room);
-    const drawn = `${labels.join(' ')} ${columnCount}`;
+    // Whole digits, so that the shares add up to no more than the room.
+    const labels = sharedByNeed(this.needs, this.room).map((digits) => Math.floor(digits + 1e-9));
+    const drawn = `${labels.join(' ')} ${columnCount} ${this.tableSize.padding}`;
     if (this.drawnColumns === drawn) return;
     this.drawnColumns = drawn;
-    // Headings are bold, and bold letters are wider than a digit (1ch).
-    const room = (chars) => `calc(${Math.ceil(chars * BOLD_WIDTH)}ch + 1rem + 2px)`;
+    const room = (digits) => `calc(${digits}ch + ${2 * this.tableSize.padding}rem + 2px)`;
     const widths = [
       ...labels.map(room),
-      ...new Array(columnCount).fill(room(this.widths.data)),
+      ...new Array(columnCount).fill(room(Math.ceil(this.widths.dataDigits))),
     ];
     group.replaceChildren(...widths.map((width) => {
       const element = document.createElement('col');

@@ -34,7 +34,7 @@ export function* linesOf(layout) {
 }
 
 // The names over the lines of cellRecordsOf: a column for each variable
-// (those with one value ticked too), then the value.
+// (those that show one value, in the caption, too), then the value.
 export function cellHeadingsOf(layout) {
   const { rows, columns } = layout;
   return [...rows.variables, ...columns.variables, ...(layout.fixed ?? [])].map((v) => v.name).concat(VALUE_HEADING);
@@ -43,7 +43,7 @@ export function cellHeadingsOf(layout) {
 /**
  * Each cell of the layout on show (the cell plan's), with the labels that
  * place it: its row's headings, its column's, the values of the variables
- * cut to one value.
+ * that show one value.
  * @returns {Generator<{ labels: string[], cell: import('../drawing/cell-plan.js').DataCell }>}
  */
 export function* cellRecordsOf(layout) {
@@ -59,7 +59,7 @@ export function* cellRecordsOf(layout) {
 }
 
 // One line per cell of the layout on show: a column for each variable
-// (those with one value ticked too), then the value, unrounded; the shape
+// (those that show one value too), then the value, unrounded; the shape
 // every tool reads, whatever the number of cells.
 export function* cellLinesOf(layout) {
   yield cellHeadingsOf(layout);

@@ -230,7 +230,7 @@ function cellsSheet(layout, caption, part, onRow) {
   sheet.end();
 }
 
-// The lines on top of each sheet: title, the variables cut to one value,
+// The lines on top of each sheet: title, the variables that show one value,
 // units, last update, the table's note and each variable's.
 function sheetCaptionOf(layout) {
   const { caption, notes } = textLinesOf(captionAndNotesOf(layout));

@@ -25,10 +25,11 @@ export function codesOf(variable) {
   return Array.isArray(codes) && codes.length === variable.values.length ? codes.map(String) : null;
 }
 
-// Whether the reader ticked one value of variable `i` out of several: it
-// then goes into the caption. (A variable that has one value keeps its
-// place.)
-const isFixed = (view, i) => view.picks[i]?.length === 1;
+// Whether variable `i` shows one value, the only one the table gives it or
+// the one value the reader ticked: it then goes into the caption, where a
+// heading of its own would repeat that value down every row (or across
+// every column).
+const isFixed = (table, view, i) => picksOf(table, view, i).length === 1;
 
 // One side of the layout: the variables of `indexes` but the fixed ones,
 // each as {name, mark, fields, values: the
@@ -36,7 +37,7 @@ const isFixed = (view, i) => view.picks[i]?.length === 1;
 // `strides`; `spans` say how many rows one heading covers in the drawing,
 // one each when the rows are sorted. `weights` step through the cells.
 function sideOf(table, view, indexes, weights) {
-  const shown = indexes.filter((i) => !isFixed(view, i));
+  const shown = indexes.filter((i) => !isFixed(table, view, i));
   const picks = shown.map((i) => picksOf(table, view, i));
   const variables = shown.map((i, level) => {
     const v = table.variables[i];
@@ -90,7 +91,7 @@ function sortedOrder(layout, column, descending) {
 }
 
 // The layout of `table` in `view`, the shape layout.js's layoutOf gives,
-// plus `fixed` (the variables with one value ticked, which the caption
+// plus `fixed` (the variables that show one value, which the caption
 // names: [{name, value}]), cell(r, c), the text of shown row r and column
 // c, exact(r, c), the same unrounded, and value(r, c), its number (NaN for
 // a symbol).
@@ -101,8 +102,8 @@ export function arrange(table, view) {
   let base = 0;
   const fixed = [];
   for (const i of [...view.rows, ...view.columns]) {
-    if (!isFixed(view, i)) continue;
-    const [pick] = view.picks[i];
+    if (!isFixed(table, view, i)) continue;
+    const [pick] = picksOf(table, view, i);
     base += weights[i] * pick;
     fixed.push({ name: table.variables[i].name, value: table.variables[i].values[pick] });
   }
@@ -130,8 +131,8 @@ export function arrange(table, view) {
   return layout;
 }
 
-// The variables of `layout` that the reader cut to one value, with it, as
-// a caption's line ("sex: men · year: 2024"); '' for none.
+// The variables of `layout` that show one value, with it, as a caption's
+// line ("sex: men · year: 2024"); '' for none.
 export function fixedText(layout) {
   return layout.fixed.map((f) => `${f.name}: ${f.value}`).join(' · ');
 }
