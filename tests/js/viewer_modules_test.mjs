@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 
 import { roundDecimalText, cellText, isNumberText } from '../../viewer/model/numbers.js';
-import { prepareScript, prepareScriptInSteps, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
+import { bodyBytes, prepareScript, prepareScriptInSteps, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
 import { CELL_DRAWN, drawnText, layoutOf } from '../../viewer/model/layout.js';
 import { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, inert } from '../../viewer/exports/csv.js';
 import { printHtmlOf } from '../../viewer/exports/print.js';
@@ -100,6 +100,23 @@ test('read on the page, the DATA list goes in steps that each let a message thro
   const whole = prepareScript(bytes);
   assert.deepEqual(prepared, whole);
   assert.equal(prepared.count, 300002);
+});
+
+test('a response\'s body is read whole whether it gives its length, less or more than comes, or none', async () => {
+  // Pieces past the first size of a body of no length, and an empty one.
+  const pieces = [bytesOf('x'.repeat(70000)), bytesOf('ab'), new Uint8Array(0), bytesOf('y'.repeat(200000))];
+  const whole = Buffer.concat(pieces);
+  for (const length of [whole.length, 10, whole.length + 5, null]) {
+    const body = new ReadableStream({
+      start(controller) {
+        for (const piece of pieces) controller.enqueue(piece);
+        controller.close();
+      },
+    });
+    const response = new Response(body, { headers: length === null ? {} : { 'Content-Length': String(length) } });
+    assert.ok(Buffer.from(await bodyBytes(response)).equals(whole), `Content-Length ${length}`);
+  }
+  assert.equal((await bodyBytes(new Response(null))).length, 0);
 });
 
 test('the closing part is the last NVAR and DATA lines; a script that has none is no table\'s', () => {

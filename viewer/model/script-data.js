@@ -43,6 +43,35 @@ export function decodeBytes(bytes, from, to) {
   return text;
 }
 
+// The first size of the array that a body of no given length is read
+// into; it doubles as the body needs.
+const FIRST_BODY = 1 << 16;
+
+// The body of `response` in one array of bytes, taken piece by piece as it
+// arrives into an array of the length the response gives (grown when it
+// gives none, or less than comes, as a compressed body's does): the
+// browser's own arrayBuffer() gathers a body of megabytes in one task of
+// the page's, which held WebKit's page 0.1 to 0.3 s for 50 MB.
+/** @param {Response} response */
+export async function bodyBytes(response) {
+  if (!response.body) return new Uint8Array(0);
+  const reader = response.body.getReader();
+  const length = Number(response.headers.get('Content-Length'));
+  let bytes = new Uint8Array(Number.isSafeInteger(length) && length > 0 ? length : FIRST_BODY);
+  let size = 0;
+  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
+    const { value } = piece;
+    if (size + value.length > bytes.length) {
+      const grown = new Uint8Array(Math.max(2 * bytes.length, size + value.length));
+      grown.set(bytes.subarray(0, size));
+      bytes = grown;
+    }
+    bytes.set(value, size);
+    size += value.length;
+  }
+  return bytes.subarray(0, size);
+}
+
 // An item's place for a hole in the list (`1,,2`): the script's DATA has
 // no value there, and the cell shows nothing.
 export const HOLE = 0xffffffff;
