@@ -159,10 +159,9 @@ const SIMPLE_ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
 // character.
 const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
 
-// A quoted item (quotes included) as JavaScript reads the string: {text},
-// or {error} for an escape that a page cannot load.
-export function readQuoted(quoted) {
-  const inner = quoted.slice(1, -1);
+// The text between a quoted item's quotes as JavaScript reads the
+// string: {text}, or {error} for an escape that a page cannot load.
+export function readQuoted(inner) {
   if (!inner.includes('\\')) return { text: inner };
   let error = null;
   const text = inner.replace(STRING_ESCAPE, (_, braced, four, two, octal, continuation, other) => {
@@ -238,9 +237,12 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       // An item of megabytes takes a step for each pass over it.
       const isLong = end - k > LONG_ITEM;
       if (isLong) yield;
-      const text = decodeBytes(bytes, k, end);
-      if (isLong) yield;
       const quoted = b === QUOTE || b === APOSTROPHE;
+      // A text decoded within its quotes is a string of its own, where a
+      // slice of the quoted one would be a part of it: Firefox copies such
+      // a part of 50 MB from the Worker to the page some 0.1 s longer.
+      const text = quoted ? decodeBytes(bytes, k + 1, end - 1) : decodeBytes(bytes, k, end);
+      if (isLong) yield;
       const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
         throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is ${read.error}`, line, quoted || read.syntax);
@@ -264,10 +266,11 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
 // give them and whether it is a quoted text. Only for items that
 // readDataList took.
 export function readItem(bytes, at) {
-  const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
-  const first = text.charCodeAt(0);
-  if (first === QUOTE || first === APOSTROPHE) return { text: readQuoted(text).text, value: NaN, quoted: true };
-  const { decimal, value } = readNumberItem(text);
+  const end = itemEnd(bytes, at, bytes.length);
+  if (bytes[at] === QUOTE || bytes[at] === APOSTROPHE) {
+    return { text: readQuoted(decodeBytes(bytes, at + 1, end - 1)).text, value: NaN, quoted: true };
+  }
+  const { decimal, value } = readNumberItem(decodeBytes(bytes, at, end));
   return { text: decimal, value, quoted: false };
 }
 
