@@ -187,13 +187,29 @@ const LONG_ITEM = 1 << 16;
 // How many items the reading of a DATA list takes between two steps.
 const STEP_ITEMS = 1 << 16;
 
+// How many bytes of a long item are decoded in one step: Firefox's
+// decoder takes some 0.15 s for 50 MB.
+export const DECODED_PIECE = 1 << 22;
+
+// The text of bytes[from, to) (decodeBytes's) decoded a piece of
+// DECODED_PIECE bytes at a time, a step before each piece; the pieces are
+// joined whole (the script's single-byte text splits anywhere).
+function* decodeInSteps(bytes, from, to) {
+  let text = '';
+  for (let at = from; at < to; at += DECODED_PIECE) {
+    yield;
+    text += decodeBytes(bytes, at, Math.min(to, at + DECODED_PIECE));
+  }
+  return text;
+}
+
 // The DATA list of the script `bytes`, split as splitScript says: the
 // offset of each item (HOLE for a hole), in a Uint32Array, the count, and
 // `long`, the items longer than LONG_ITEM by their index, each with its
 // text and number as itemText and itemNumber give them. `firstLine` is the
 // script's line number of the list's first line. A generator that stops
-// after each STEP_ITEMS items, and before and after each pass over a long
-// item, and returns the list. Throws a scriptError for an item that is no
+// after each STEP_ITEMS items, before each piece of a long item that it
+// decodes and after them, and returns the list. Throws a scriptError for an item that is no
 // number and no quoted text, or for items that a page would not read as a
 // list.
 function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
@@ -234,14 +250,15 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
-      // An item of megabytes takes a step for each pass over it.
+      // An item of megabytes takes a step for each piece decoded and for
+      // each pass over it.
       const isLong = end - k > LONG_ITEM;
-      if (isLong) yield;
       const quoted = b === QUOTE || b === APOSTROPHE;
       // A text decoded within its quotes is a string of its own, where a
       // slice of the quoted one would be a part of it: Firefox copies such
       // a part of 50 MB from the Worker to the page some 0.1 s longer.
-      const text = quoted ? decodeBytes(bytes, k + 1, end - 1) : decodeBytes(bytes, k, end);
+      const [from, to] = quoted ? [k + 1, end - 1] : [k, end];
+      const text = isLong ? yield* decodeInSteps(bytes, from, to) : decodeBytes(bytes, from, to);
       if (isLong) yield;
       const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
@@ -303,9 +320,9 @@ export function prepareScript(bytes) {
 }
 
 // prepareScript's work on the page itself, where it has no Worker for it:
-// in steps (of STEP_ITEMS items, or one pass over a long item), each its
-// own task, so
-// that the page answers its reader between them. Resolves with what
+// in steps (of STEP_ITEMS items, a piece of a long item decoded, or one
+// pass over it), each its own task, so that the page answers its reader
+// between them. Resolves with what
 // prepareScript returns, rejects with what it throws.
 export async function prepareScriptInSteps(bytes) {
   const steps = prepareSteps(bytes);
