@@ -279,23 +279,27 @@ const LONG_TASK_TABLES = tiny
     ['grid1048570.qb', () => gridFile(104857, 10)], ['grid20000.qb', () => gridFile(200, 100)]];
 
 // The page in which the cases run, each in a frame of the same site, whose
-// tasks are the page's own: a probe sends itself messages back and forth
-// and keeps the longest gap between two of them, in every engine.
+// tasks are the page's own: a probe posts its window a message again each
+// time it gets one and keeps the longest gap between two of them, in every
+// engine. Not through a MessageChannel: WebKit carries a port's messages
+// through its network process, behind the pieces of a response still
+// loading, so that a port's gap while a page loads 50 MB counts some 0.3 s
+// in which the page's thread runs timers and frames as ever.
 // probe.reset() starts a case; probe.longest is the longest gap since,
 // probe.over200 the number of gaps over 200 ms.
 const PROBE_PAGE = `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
 <body><iframe id="frame" style="width: 1200px; height: 700px"></iframe><script>
 window.probe = { longest: 0, over200: 0, last: performance.now(), since: 0 };
-const channel = new MessageChannel();
-channel.port1.onmessage = () => {
+window.addEventListener('message', (event) => {
+  if (event.source !== window || event.data !== 'probe') return;
   const now = performance.now();
   probe.longest = Math.max(probe.longest, now - probe.last);
   if (now - probe.last > 200) probe.over200++;
   probe.last = now;
-  channel.port2.postMessage(null);
-};
-channel.port2.postMessage(null);
+  window.postMessage('probe', location.origin);
+});
+window.postMessage('probe', location.origin);
 probe.reset = () => {
   probe.longest = 0;
   probe.over200 = 0;

@@ -215,11 +215,12 @@ window.probe = { answered: 0, read: null, framed: null };
 const channel = new MessageChannel();
 channel.port1.onmessage = () => { probe.answered++; channel.port2.postMessage(null); };
 channel.port2.postMessage(null);
-const { arrayBuffer } = Response.prototype;
-Response.prototype.arrayBuffer = async function bytes() {
-  const read = await arrayBuffer.call(this);
-  probe.read = probe.answered;
-  return read;
+const { read } = ReadableStreamDefaultReader.prototype;
+ReadableStreamDefaultReader.prototype.read = async function piece() {
+  const got = await read.call(this);
+  // The body's end.
+  if (got.done) probe.read = probe.answered;
+  return got;
 };
 const { createElement } = Document.prototype;
 Document.prototype.createElement = function made(tag, ...rest) {

@@ -41,8 +41,11 @@ function serve(roots, asked = null, headersOf = () => ({})) {
       if (!pathname.startsWith(prefix)) continue;
       const file = path.join(folder, decodeURIComponent(pathname.slice(prefix.length)));
       if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) break;
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headersOf(pathname) });
-      response.end(recorded(file, fs.readFileSync(file)));
+      const body = recorded(file, fs.readFileSync(file));
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': body.length, ...headersOf(pathname),
+      });
+      response.end(body);
       return;
     }
     response.writeHead(404, { 'Content-Type': 'text/plain' });

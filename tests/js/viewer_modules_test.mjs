@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 
 import { roundDecimalText, cellText, isNumberText } from '../../viewer/model/numbers.js';
-import { prepareScript, prepareScriptInSteps, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
+import { DECODED_PIECE, bodyBytes, prepareScript, prepareScriptInSteps, itemText, splitScript, decodeBytes, HOLE } from '../../viewer/model/script-data.js';
 import { CELL_DRAWN, drawnText, layoutOf } from '../../viewer/model/layout.js';
 import { linesOf, cellLinesOf, layoutCsvLinesOf, csvPartsOf, tabbedOf, inert } from '../../viewer/exports/csv.js';
 import { printHtmlOf } from '../../viewer/exports/print.js';
@@ -75,6 +75,11 @@ test('a long item is decoded once, as it is read, and a run of bytes whole', () 
   assert.equal(cell.drawnText, `${expected.slice(0, CELL_DRAWN - 1)}…`);
   assert.ok(cell.text === expected && cell.exact === expected, 'the exports\' text whole');
   assert.equal(drawnText('x'.repeat(CELL_DRAWN)), 'x'.repeat(CELL_DRAWN));
+  // An item of more than a piece reads as one: an escape across the
+  // pieces' border, windows-1252 on both sides.
+  const border = DECODED_PIECE - 4;
+  const two = script([`"${'\x80'.repeat(border)}\\u{41}${'\x93'.repeat(DECODED_PIECE)}"`]);
+  assert.ok(prepareScript(two).long.get(0).text === `${'€'.repeat(border)}A${'“'.repeat(DECODED_PIECE)}`, 'two pieces as one');
   const run = bytesOf('\x80\x81\x9f\xa0\xff'.repeat(100));
   // A long run decoded whole reads as short runs do, byte by byte.
   assert.equal(decodeBytes(run, 0, 5), '€\x81Ÿ\xa0ÿ');
@@ -100,6 +105,23 @@ test('read on the page, the DATA list goes in steps that each let a message thro
   const whole = prepareScript(bytes);
   assert.deepEqual(prepared, whole);
   assert.equal(prepared.count, 300002);
+});
+
+test('a response\'s body is read whole whether it gives its length, less or more than comes, or none', async () => {
+  // Pieces past the first size of a body of no length, and an empty one.
+  const pieces = [bytesOf('x'.repeat(70000)), bytesOf('ab'), new Uint8Array(0), bytesOf('y'.repeat(200000))];
+  const whole = Buffer.concat(pieces);
+  for (const length of [whole.length, 10, whole.length + 5, null]) {
+    const body = new ReadableStream({
+      start(controller) {
+        for (const piece of pieces) controller.enqueue(piece);
+        controller.close();
+      },
+    });
+    const response = new Response(body, { headers: length === null ? {} : { 'Content-Length': String(length) } });
+    assert.ok(Buffer.from(await bodyBytes(response)).equals(whole), `Content-Length ${length}`);
+  }
+  assert.equal((await bodyBytes(new Response(null))).length, 0);
 });
 
 test('the closing part is the last NVAR and DATA lines; a script that has none is no table\'s', () => {

@@ -25,7 +25,7 @@ import { CHART_LIBRARY, ChartView, chartLibrary } from '../drawing/chart.js';
 import { TableView } from '../drawing/table.js';
 import { TABLE_STYLE, adoptTableStyle } from '../drawing/table-style.js';
 import { tableOf } from '../model/declarations.js';
-import { prepareScriptInSteps } from '../model/script-data.js';
+import { bodyBytes, prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, viewOfQuery } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 
@@ -166,7 +166,7 @@ class QuorjetTable extends HTMLElement {
       try {
         const response = await fetch(url, { signal });
         if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-        bytes = new Uint8Array(await response.arrayBuffer());
+        bytes = await bodyBytes(response);
       } catch (error) {
         throw new ScriptError(`The script could not be read from ${url} (${error.message}).`);
       }

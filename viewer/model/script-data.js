@@ -43,6 +43,35 @@ export function decodeBytes(bytes, from, to) {
   return text;
 }
 
+// The first size of the array that a body of no given length is read
+// into; it doubles as the body needs.
+const FIRST_BODY = 1 << 16;
+
+// The body of `response` in one array of bytes, taken piece by piece as it
+// arrives into an array of the length the response gives (grown when it
+// gives none, or less than comes, as a compressed body's does): the
+// browser's own arrayBuffer() gathers a body of megabytes in one task of
+// the page's, which held WebKit's page 0.1 to 0.3 s for 50 MB.
+/** @param {Response} response */
+export async function bodyBytes(response) {
+  if (!response.body) return new Uint8Array(0);
+  const reader = response.body.getReader();
+  const length = Number(response.headers.get('Content-Length'));
+  let bytes = new Uint8Array(Number.isSafeInteger(length) && length > 0 ? length : FIRST_BODY);
+  let size = 0;
+  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
+    const { value } = piece;
+    if (size + value.length > bytes.length) {
+      const grown = new Uint8Array(Math.max(2 * bytes.length, size + value.length));
+      grown.set(bytes.subarray(0, size));
+      bytes = grown;
+    }
+    bytes.set(value, size);
+    size += value.length;
+  }
+  return bytes.subarray(0, size);
+}
+
 // An item's place for a hole in the list (`1,,2`): the script's DATA has
 // no value there, and the cell shows nothing.
 export const HOLE = 0xffffffff;
@@ -130,10 +159,9 @@ const SIMPLE_ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
 // character.
 const STRING_ESCAPE = /\\(?:u\{([\da-fA-F]+)\}|u([\da-fA-F]{4})|x([\da-fA-F]{2})|([0-3][0-7]{0,2}|[4-7][0-7]?)|(\r\n|[\r\n\u2028\u2029])|([^]))/g;
 
-// A quoted item (quotes included) as JavaScript reads the string: {text},
-// or {error} for an escape that a page cannot load.
-export function readQuoted(quoted) {
-  const inner = quoted.slice(1, -1);
+// The text between a quoted item's quotes as JavaScript reads the
+// string: {text}, or {error} for an escape that a page cannot load.
+export function readQuoted(inner) {
   if (!inner.includes('\\')) return { text: inner };
   let error = null;
   const text = inner.replace(STRING_ESCAPE, (_, braced, four, two, octal, continuation, other) => {
@@ -159,13 +187,29 @@ const LONG_ITEM = 1 << 16;
 // How many items the reading of a DATA list takes between two steps.
 const STEP_ITEMS = 1 << 16;
 
+// How many bytes of a long item are decoded in one step: Firefox's
+// decoder takes some 0.15 s for 50 MB.
+export const DECODED_PIECE = 1 << 22;
+
+// The text of bytes[from, to) (decodeBytes's) decoded a piece of
+// DECODED_PIECE bytes at a time, a step before each piece; the pieces are
+// joined whole (the script's single-byte text splits anywhere).
+function* decodeInSteps(bytes, from, to) {
+  let text = '';
+  for (let at = from; at < to; at += DECODED_PIECE) {
+    yield;
+    text += decodeBytes(bytes, at, Math.min(to, at + DECODED_PIECE));
+  }
+  return text;
+}
+
 // The DATA list of the script `bytes`, split as splitScript says: the
 // offset of each item (HOLE for a hole), in a Uint32Array, the count, and
 // `long`, the items longer than LONG_ITEM by their index, each with its
 // text and number as itemText and itemNumber give them. `firstLine` is the
 // script's line number of the list's first line. A generator that stops
-// after each STEP_ITEMS items, and before and after each pass over a long
-// item, and returns the list. Throws a scriptError for an item that is no
+// after each STEP_ITEMS items, before each piece of a long item that it
+// decodes and after them, and returns the list. Throws a scriptError for an item that is no
 // number and no quoted text, or for items that a page would not read as a
 // list.
 function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
@@ -206,12 +250,16 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
       };
       if (end < 0) throw scriptError(`the text ${shown()} on line ${line} of the script has no closing quote`, line, true);
       if (!wantItem) throw scriptError(`line ${line} of the script holds two items without a comma between them`, line, true);
-      // An item of megabytes takes a step for each pass over it.
+      // An item of megabytes takes a step for each piece decoded and for
+      // each pass over it.
       const isLong = end - k > LONG_ITEM;
-      if (isLong) yield;
-      const text = decodeBytes(bytes, k, end);
-      if (isLong) yield;
       const quoted = b === QUOTE || b === APOSTROPHE;
+      // A text decoded within its quotes is a string of its own, where a
+      // slice of the quoted one would be a part of it: Firefox copies such
+      // a part of 50 MB from the Worker to the page some 0.1 s longer.
+      const [from, to] = quoted ? [k + 1, end - 1] : [k, end];
+      const text = isLong ? yield* decodeInSteps(bytes, from, to) : decodeBytes(bytes, from, to);
+      if (isLong) yield;
       const read = quoted ? readQuoted(text) : readNumberItem(text);
       if (read.error) {
         throw scriptError(`the item ${shown()} on line ${line} of the script's DATA is ${read.error}`, line, quoted || read.syntax);
@@ -235,10 +283,11 @@ function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
 // give them and whether it is a quoted text. Only for items that
 // readDataList took.
 export function readItem(bytes, at) {
-  const text = decodeBytes(bytes, at, itemEnd(bytes, at, bytes.length));
-  const first = text.charCodeAt(0);
-  if (first === QUOTE || first === APOSTROPHE) return { text: readQuoted(text).text, value: NaN, quoted: true };
-  const { decimal, value } = readNumberItem(text);
+  const end = itemEnd(bytes, at, bytes.length);
+  if (bytes[at] === QUOTE || bytes[at] === APOSTROPHE) {
+    return { text: readQuoted(decodeBytes(bytes, at + 1, end - 1)).text, value: NaN, quoted: true };
+  }
+  const { decimal, value } = readNumberItem(decodeBytes(bytes, at, end));
   return { text: decimal, value, quoted: false };
 }
 
@@ -271,9 +320,9 @@ export function prepareScript(bytes) {
 }
 
 // prepareScript's work on the page itself, where it has no Worker for it:
-// in steps (of STEP_ITEMS items, or one pass over a long item), each its
-// own task, so
-// that the page answers its reader between them. Resolves with what
+// in steps (of STEP_ITEMS items, a piece of a long item decoded, or one
+// pass over it), each its own task, so that the page answers its reader
+// between them. Resolves with what
 // prepareScript returns, rejects with what it throws.
 export async function prepareScriptInSteps(bytes) {
   const steps = prepareSteps(bytes);

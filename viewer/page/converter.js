@@ -209,7 +209,7 @@ async function openFiles(entries) {
   }
   if (scripts.length) {
     const [{ file }] = scripts;
-    load(async (signal) => readScript(new Uint8Array(await file.arrayBuffer()), file.name, signal), file.name, null, null);
+    load((signal) => readScript(file, file.name, signal), file.name, null, null);
   } else if (first) {
     first();
   }

@@ -17,6 +17,7 @@ import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/v
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
 import { detailsOf } from './details.js';
 import { keepFolding } from './folding.js';
+import { scriptBytesOf } from './script-source.js';
 import { startTheme } from './theme.js';
 
 export const page = {
@@ -54,40 +55,65 @@ let loads = 0;
 // bytes), from which the XLSX Worker makes it again.
 const sources = new WeakMap();
 
-// The script `bytes` read apart (prepareScript) in a Worker of the page,
-// or here, in steps, where the browser gives the page none (a page opened
-// from a folder). Resolves with {prepared, bytes}: the Worker hands the
-// bytes back.
-// They go as the view they are, which need not span its whole buffer (the
-// converter's script does not).
-function prepareApart(bytes) {
+// The script `source` (script-source.js's: its bytes, a picked file or
+// its address) read and read apart (prepareScript) in a Worker of the
+// page, or here, in steps, where the browser gives the page none (a page
+// opened from a folder). Resolves with {prepared, bytes}: the Worker hands
+// the bytes back. Bytes go as the view they are, which need not span its
+// whole buffer (the converter's script does not).
+function prepareApart(source) {
   let worker;
   try {
     worker = new Worker(new URL('./data-worker.js', import.meta.url), { type: 'module' });
   } catch {
-    return prepareScriptInSteps(bytes).then((prepared) => ({ prepared, bytes }));
+    return prepareHere(source);
   }
   return new Promise((resolve, reject) => {
     worker.onmessage = ({ data }) => {
       worker.terminate();
-      if (data.error) reject(new ScriptError(`The script is not a converted table's script: ${data.error}.`));
+      if (data.unread !== undefined) reject(new ScriptError(data.unread));
+      else if (data.error) reject(new ScriptError(`The script is not a converted table's script: ${data.error}.`));
       else resolve({ prepared: data.prepared, bytes: data.bytes });
     };
+    // A Worker that does not start (a page opened from a folder, in some
+    // browsers) leaves an address or a file to be read here; bytes went to
+    // it.
     worker.onerror = (event) => {
       event.preventDefault();
       worker.terminate();
-      reject(new ScriptError('The page could not read the script apart (its Worker did not start).'));
+      if (source instanceof Uint8Array) reject(new ScriptError('The page could not read the script apart (its Worker did not start).'));
+      else resolve(prepareHere(source));
     };
-    worker.postMessage({ bytes }, [bytes.buffer]);
+    worker.postMessage({ source }, source instanceof Uint8Array ? [source.buffer] : []);
   });
 }
 
-// The table of the script `bytes`, named `name`: its text read apart, its
-// declarations run in the sandbox. Rejects with a ScriptError that says
-// what is wrong; `signal` cancels.
-export async function readScript(bytes, name, signal) {
-  let prepared;
-  ({ prepared, bytes } = await prepareApart(bytes));
+// prepareApart's work on the page's own thread.
+async function prepareHere(source) {
+  let bytes;
+  try {
+    bytes = await scriptBytesOf(source);
+  } catch (error) {
+    throw new ScriptError(error.message);
+  }
+  try {
+    return { prepared: await prepareScriptInSteps(bytes), bytes };
+  } catch (error) {
+    throw new ScriptError(`The script is not a converted table's script: ${error.message}.`);
+  }
+}
+
+// The table of the script `source` (its bytes, a picked file or its
+// address), named `name`: read and read apart, its declarations run in the
+// sandbox. Rejects with a ScriptError that says what is wrong; `signal`
+// cancels.
+/**
+ * @param {Uint8Array | Blob | string} source
+ * @param {string} name
+ * @param {AbortSignal} signal
+ */
+export async function readScript(source, name, signal) {
+  const { prepared, bytes } = await prepareApart(source);
   const declared = await runInSandbox(prepared.header, signal);
   const { dataError } = prepared;
   if (dataError) {
@@ -295,19 +321,6 @@ export async function load(read, name, source, stub, search = '') {
   } finally {
     done();
     if (current === loads) page.output.removeAttribute('aria-busy');
-  }
-}
-
-async function fetchBytes(url) {
-  try {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
-    return new Uint8Array(await response.arrayBuffer());
-  } catch (error) {
-    const hint = location.protocol === 'file:'
-      ? ' A page opened from a folder may not read other files: pick the script with the file chooser, or serve the folder over HTTP.'
-      : '';
-    throw new ScriptError(`The script could not be read from ${url} (${error.message}).${hint}`);
   }
 }
 
@@ -523,7 +536,7 @@ function openAddress() {
     } catch {
       showMessage(`${name}: "${source}" is not an address that a script can be read from.`);
     }
-    if (url) load(async (signal) => readScript(await fetchBytes(url), name, signal), name, source, null, search);
+    if (url) load((signal) => readScript(url.href, name, signal), name, source, null, search);
   } else if ([...params.keys()].length) {
     showMessage('This address names no table: it needs ?table= and the script\'s name, such as ?table=road.qb.js.');
   }
