@@ -28,7 +28,10 @@ export class ZipStream {
   // A part named `name`, to be written with write(text) and closed with
   // end() before the next part starts.
   part(name) {
-    const entry = new this.fflate.ZipDeflate(name, { level: 6, mtime: ENTRY_TIME });
+    const entry = new this.fflate.ZipDeflate(name, { level: 6 });
+    // The entry's own time, which fflate reads as the archive writes its
+    // header (the option of the same name is for a gzip header).
+    entry.mtime = ENTRY_TIME;
     this.zip.add(entry);
     const { encoder } = this;
     let pending = [];
