@@ -176,3 +176,19 @@ test('column letters, texts XML cannot carry', () => {
   // XML reads a CR as a line feed; tabs and line feeds it keeps.
   assert.equal(xmlText('one\r\ntwo\tthree\rfour'), 'one_x000D_\ntwo\tthree_x000D_four');
 });
+
+test('every entry of the archive carries the same time, so that a view gives the same bytes whenever it is written', () => {
+  const table = tableOfScript(path.join(folder, 'population.qb.js'));
+  const bytes = Buffer.concat(xlsxPartsOf(arrange(table, defaultView(table, 1)), fflate));
+  // The central directory: where its end record says, an entry a record
+  // with its DOS time and date; 1980-01-01 00:00 is time 0, date 0x21.
+  const end = bytes.length - 22;
+  assert.equal(bytes.readUInt32LE(end), 0x06054b50);
+  const times = [];
+  for (let at = bytes.readUInt32LE(end + 16), k = 0; k < bytes.readUInt16LE(end + 10); k++) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50);
+    times.push([bytes.readUInt16LE(at + 12), bytes.readUInt16LE(at + 14)]);
+    at += 46 + bytes.readUInt16LE(at + 28) + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+  }
+  assert.deepEqual(times, Array(7).fill([0, 0x21]));
+});

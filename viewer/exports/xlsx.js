@@ -63,6 +63,8 @@ class SheetWriter {
     this.widths = [];
     this.frozen = { rows: 0, columns: 0 };
     this.columnNames = [];
+    this.lastTexts = [];
+    this.lastEscaped = [];
   }
 
   // Columns [first, last] (from 0) `characters` wide.
@@ -71,18 +73,37 @@ class SheetWriter {
   }
 
   // Cells at row `row` (from 0), starting at column `first`: texts,
-  // numbers, or {text, style}.
+  // numbers, or {text, style}; null or '' for none. The row is one text,
+  // built cell by cell.
   put(row, first, cells) {
-    const parts = cells.map((cell, k) => {
-      const ref = `${this.columnName(first + k)}${row + 1}`;
-      if (cell === null || cell === '') return '';
-      if (typeof cell === 'number') return `<c r="${ref}" s="${STYLE_NUMBER}"><v>${cell}</v></c>`;
-      const { text, style } = typeof cell === 'object' ? cell : { text: cell, style: 0 };
-      return `<c r="${ref}" t="inlineStr"${style ? ` s="${style}"` : ''}><is><t xml:space="preserve">${xmlText(text)}</t></is></c>`;
-    });
+    const number = String(row + 1);
+    let xml = `<row r="${number}">`;
+    for (let k = 0; k < cells.length; k++) {
+      const cell = cells[k];
+      if (cell === null || cell === '') continue;
+      const ref = this.columnName(first + k) + number;
+      if (typeof cell === 'number') {
+        xml += `<c r="${ref}" s="${STYLE_NUMBER}"><v>${cell}</v></c>`;
+      } else {
+        const plain = typeof cell === 'string';
+        const style = plain ? 0 : cell.style;
+        xml += `<c r="${ref}" t="inlineStr"${style ? ` s="${style}"` : ''}><is><t xml:space="preserve">`
+          + `${this.escaped(first + k, plain ? cell : cell.text)}</t></is></c>`;
+      }
+    }
     if (!this.started) this.start();
-    this.part.write(`<row r="${row + 1}">${parts.join('')}</row>`);
+    this.part.write(`${xml}</row>`);
     this.onRow();
+  }
+
+  // xmlText(text) for a cell of column `column`, where the cell above it
+  // most often holds the same text (a row's labels in the sheet of cells).
+  escaped(column, text) {
+    if (this.lastTexts[column] !== text) {
+      this.lastTexts[column] = text;
+      this.lastEscaped[column] = xmlText(text);
+    }
+    return this.lastEscaped[column];
   }
 
   // columnName(index), kept for the next rows.
@@ -145,11 +166,16 @@ function putCaption(sheet, caption) {
   return caption.length + 1;
 }
 
-// A cell as the sheet holds it: a number as the number a page has, its
-// exact value (the style shows the table's decimals); a symbol as text.
-function valueCell(number, text) {
-  return Number.isNaN(number) ? text : number;
+// A cell of the plan as the sheet holds it: a number as the number a page
+// has, its exact value (the style shows the table's decimals); a symbol as
+// its text, `textOf(cell)`, which a number leaves unread.
+function valueCell(cell, textOf) {
+  const number = cell.value;
+  return Number.isNaN(number) ? textOf(cell) : number;
 }
+
+const shownText = (cell) => cell.text;
+const exactText = (cell) => cell.exact;
 
 // The widest of `texts`, in characters, between `least` and `most`.
 function widthOf(texts, least, most) {
@@ -200,7 +226,7 @@ function layoutSheet(layout, caption, part, onRow) {
   for (const { line, headings, cells } of rowLinesOf(layout)) {
     const texts = new Array(width).fill(null);
     for (const cell of headings) if (cell.kind !== 'blank') texts[cell.column] = headingOf(cell, line);
-    for (const cell of cells) texts[cell.column] = valueCell(cell.value, cell.text);
+    for (const cell of cells) texts[cell.column] = valueCell(cell, shownText);
     sheet.put(top + line, 0, texts);
   }
   sheet.end();
@@ -226,7 +252,10 @@ function cellsSheet(layout, caption, part, onRow) {
   sheet.width(names.length - 1, names.length - 1, 12);
   let row = putCaption(sheet, caption);
   sheet.put(row++, 0, names.map((text) => ({ text, style: STYLE_HEADING })));
-  for (const { labels, cell } of cellRecordsOf(layout)) sheet.put(row++, 0, [...labels, valueCell(cell.value, cell.exact)]);
+  for (const { labels, cell } of cellRecordsOf(layout)) {
+    labels.push(valueCell(cell, exactText));
+    sheet.put(row++, 0, labels);
+  }
   sheet.end();
 }
 

@@ -28,28 +28,65 @@ export class ZipStream {
   // A part named `name`, to be written with write(text) and closed with
   // end() before the next part starts.
   part(name) {
-    const entry = new this.fflate.ZipDeflate(name, { level: 6, mtime: ENTRY_TIME });
+    const entry = new this.fflate.ZipDeflate(name, { level: 6 });
+    // The entry's own time, which fflate reads as the archive writes its
+    // header (the option of the same name is for a gzip header).
+    entry.mtime = ENTRY_TIME;
     this.zip.add(entry);
-    const { encoder } = this;
-    let pending = [];
-    let length = 0;
-    const flush = (final) => {
-      entry.push(encoder.encode(pending.join('')), final);
-      pending = [];
-      length = 0;
-    };
-    return {
-      write(text) {
-        pending.push(text);
-        length += text.length;
-        if (length >= PART_CHUNK) flush(false);
-      },
-      end: () => flush(true),
-    };
+    return new PartWriter(entry, this.encoder);
   }
 
   // Writes the archive's directory, its last piece.
   end() {
     this.zip.end();
+  }
+}
+
+// The bytes of a part's texts, encoded as they are written into one buffer
+// that is used again for each chunk (fflate copies what it is given), in
+// place of a list of texts joined and encoded at each chunk. A chunk ends
+// after the write that takes its texts to PART_CHUNK characters.
+class PartWriter {
+  constructor(entry, encoder) {
+    this.entry = entry;
+    this.encoder = encoder;
+    // Grown as the writes need, to a chunk's bytes at most but for a
+    // longer write.
+    this.bytes = new Uint8Array(1 << 16);
+    this.used = 0;
+    this.length = 0;
+  }
+
+  write(text) {
+    // Texts are written whole: each encodeInto ends where a character
+    // would not fit, and the buffer grows for the rest.
+    for (let read = 0; ;) {
+      const rest = read === 0 ? text : text.slice(read);
+      if (this.bytes.length - this.used < rest.length) this.grow(rest.length);
+      const done = this.encoder.encodeInto(rest, this.bytes.subarray(this.used));
+      this.used += done.written;
+      read += done.read;
+      if (read === text.length) break;
+      this.grow(3 * (text.length - read));
+    }
+    this.length += text.length;
+    if (this.length >= PART_CHUNK) this.flush(false);
+  }
+
+  end() {
+    this.flush(true);
+  }
+
+  flush(final) {
+    this.entry.push(this.bytes.subarray(0, this.used), final);
+    this.used = 0;
+    this.length = 0;
+  }
+
+  // Room for `more` bytes after those held.
+  grow(more) {
+    const grown = new Uint8Array(Math.max(2 * this.bytes.length, this.used + more));
+    grown.set(this.bytes.subarray(0, this.used));
+    this.bytes = grown;
   }
 }

@@ -58,6 +58,10 @@ export function cellText(text, decimals) {
   return decimals >= 0 ? roundDecimalText(text, decimals) : text;
 }
 
+// A decimal without a plus sign, leading zeros, an empty fraction, digit
+// separators or an exponent: one whose decimal text is itself.
+const PLAIN_DECIMAL = /^-?(?:0|[1-9]\d*)(?:\.\d+)?$/;
+
 // A DATA item that is no quoted text, read as the script's JavaScript
 // reads it, for a page loads the script as a classic, non-strict script:
 // signs, then a numeric literal in any of its forms (decimal with digit
@@ -69,6 +73,11 @@ export function cellText(text, decimals) {
 // item we cannot be sure of (an expression such as 1-2) is refused without
 // `syntax`. `error` reads after "the item ... is".
 export function readNumberItem(text) {
+  // Most items are plain decimals, their own decimal text: read at once.
+  if (PLAIN_DECIMAL.test(text)) {
+    const value = Number(text);
+    if (Number.isFinite(value)) return { value, decimal: text };
+  }
   // `literal`: a single literal still, which a page reads as no number.
   const refused = (error, syntax, literal = false) => ({ error, syntax, literal });
   let at = 0;
