@@ -207,13 +207,17 @@ test('the element, as a plain script and as a module, draws its table and chart 
   }
 });
 
-// Messages sent back and forth from the page's start, counted; and how many
-// had been answered when the element had its script's bytes and when it
-// made its sandbox's frame, which it does once it has read them apart.
+// Messages sent back and forth from the page's start until the element
+// makes its sandbox's frame, which it does once it has read its script's
+// bytes apart, counted; and how many had been answered when it had the
+// bytes and when it made the frame.
 const READING_PROBE = `<script>
 window.probe = { answered: 0, read: null, framed: null };
 const channel = new MessageChannel();
-channel.port1.onmessage = () => { probe.answered++; channel.port2.postMessage(null); };
+channel.port1.onmessage = () => {
+  probe.answered++;
+  if (probe.framed === null) channel.port2.postMessage(null);
+};
 channel.port2.postMessage(null);
 const { read } = ReadableStreamDefaultReader.prototype;
 ReadableStreamDefaultReader.prototype.read = async function piece() {

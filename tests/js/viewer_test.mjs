@@ -529,17 +529,16 @@ test('the XLSX of a million cells is written in a Worker, the page answering mea
     const status = document.getElementById('status');
     const seen = [];
     new MutationObserver(() => seen.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
-    // Messages go back and forth while the file is written.
+    // A message every 10 ms while the file is written, each answered once
+    // the page's thread is free: a page held while the Worker writes would
+    // answer a few at most.
     const channel = new MessageChannel();
     let answered = 0;
-    let writing = true;
-    channel.port1.onmessage = () => {
-      answered++;
-      if (writing) channel.port2.postMessage(null);
-    };
+    channel.port1.onmessage = () => { answered++; };
+    const ticking = setInterval(() => channel.port2.postMessage(null), 10);
     const { click } = HTMLAnchorElement.prototype;
     HTMLAnchorElement.prototype.click = async function record() {
-      writing = false;
+      clearInterval(ticking);
       HTMLAnchorElement.prototype.click = click;
       const { unzipSync, strFromU8 } = await import(new URL('vendor/fflate/browser.js', document.baseURI).href);
       const parts = unzipSync(new Uint8Array(await (await fetch(this.href)).arrayBuffer()));
@@ -554,7 +553,6 @@ test('the XLSX of a million cells is written in a Worker, the page answering mea
       }), 0);
     };
     document.getElementById('xlsx').click();
-    channel.port2.postMessage(null);
   });
   await waitFor(page, () => window.xlsxWritten !== undefined, null, 600000);
   const written = await page.evaluate(() => window.xlsxWritten);
