@@ -16,6 +16,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { convertTables } from './convert.js';
+import { NUMBER_CELLS, numbersFile } from './numbers_table.mjs';
 import { tableOfScript, runScript } from './node_table.mjs';
 import { arrange, defaultView } from '../../viewer/model/view.js';
 import { cellLinesOf, layoutCsvLinesOf, csvPartsOf } from '../../viewer/exports/csv.js';
@@ -170,27 +171,14 @@ test('a whole list: every item, hole and line as a page has them, or a refusal o
   }), { numRuns: 1000 });
 });
 
-// The numbers that tables write, through the converter, the screen and
-// every export: each cell one value everywhere, the one a page has.
 const [quorjet, python] = process.argv.slice(2);
-const NUMBERS_TABLE = [
-  'TITLE="Numbers every export reads alike";', 'UNITS="km";', 'DECIMALS=1;', 'STUB="form";',
-  'VALUES("form")="plain","legacy octal","hexadecimal","separated","nil","escaped","- of which","=1+2","\\101\\u{42}";',
-  'DATA=', '0.25 017 0x1F 1_000 "-"', '"\\u{41}\\101\\x41" 2.25 -0 1.10;',
-];
-// Cell by cell: the page's value, the screen's text, the unrounded CSV's.
-const NUMBER_CELLS = [
-  [0.25, '0.3', '0.25'], [15, '15.0', '15'], [31, '31.0', '31'], [1000, '1000.0', '1000'], ['-', '-', '-'],
-  ['AAA', 'AAA', 'AAA'], [2.25, '2.3', '2.25'], [-0, '0.0', '-0'], [1.1, '1.1', '1.10'],
-];
 
 test('a table of numbers in every form: one value a cell on the screen, in CSV, XLSX and JSON-stat', { skip: !quorjet && 'no quorjet given' }, () => {
   const made = fs.mkdtempSync(path.join(os.tmpdir(), 'quorjet-numbers-'));
-  const lines = (data) => Buffer.from(`${[...NUMBERS_TABLE.slice(0, -3), 'DATA=', data].join('\r\n')}\r\n`, 'latin1');
-  fs.writeFileSync(path.join(made, 'numbers.qb'), lines(NUMBERS_TABLE.slice(-2).join('\r\n')));
+  fs.writeFileSync(path.join(made, 'numbers.qb'), numbersFile());
   // The same table with a number past the range of doubles, and one a page cannot load.
-  fs.writeFileSync(path.join(made, 'infinite.qb'), lines('0.25 017 0x1F 1e400 "-" 1 2 3 4;'));
-  fs.writeFileSync(path.join(made, 'broken.qb'), lines('0.25 017 0x1F 1_ "-" 1 2 3 4;'));
+  fs.writeFileSync(path.join(made, 'infinite.qb'), numbersFile('0.25 017 0x1F 1e400 "-" 1 2 3 4;'));
+  fs.writeFileSync(path.join(made, 'broken.qb'), numbersFile('0.25 017 0x1F 1_ "-" 1 2 3 4;'));
   const folder = convertTables(quorjet, ['numbers.qb', 'infinite.qb', 'broken.qb'].map((name) => path.join(made, name)));
   try {
     const script = path.join(folder, 'numbers.qb.js');
