@@ -15,6 +15,7 @@ import { printHtmlOf } from '../../viewer/exports/print.js';
 import { tableOf, stubCountOfTableFile, footnoteText } from '../../viewer/model/declarations.js';
 import { headLinesOf, rowLinesOf } from '../../viewer/drawing/cell-plan.js';
 import { arrange, defaultView } from '../../viewer/model/view.js';
+import { packedDeclarations, unpackedDeclarations } from '../../viewer/sandbox/packed.js';
 
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 
@@ -337,6 +338,17 @@ test('the table file\'s STUB lines say how many variables head the rows', () => 
     [`STUB=${Array.from({ length: 25 }, (_, k) => `"v${k}"`).join(',')};\r\nHEADING="h";`, 21],
   ];
   for (const [text, expected] of cases) assert.equal(stubCountOfTableFile(bytesOf(text)), expected, text);
+});
+
+test('declarations packed for a Worker come back as they were, every kind of value and list item', () => {
+  const declared = {
+    globals: { TITLE: 'T', NVAR: 2, DECIMALS: NaN, SIGN: -0, NONE: null, EMPTY: [], LIST: ['a', null, '', 'b\u0000c', '\ud800'] },
+    vars: [{ NAME: 'x', VALUES: ['1', '2'] }, null],
+  };
+  const packed = packedDeclarations(declared);
+  assert.equal(typeof packed.globals.LIST.texts, 'string');
+  assert.deepEqual(unpackedDeclarations(structuredClone(packed)), declared);
+  assert.deepEqual(unpackedDeclarations(structuredClone(packedDeclarations({ globals: {}, vars: null }))), { globals: {}, vars: null });
 });
 
 test('the sandbox\'s policy names its script by the script\'s own hash', () => {

@@ -1,9 +1,9 @@
 // The page's Worker that writes the XLSX file of a view, away from the
 // page: it makes the table again from what the page made it of (the
-// sandbox's declarations, the DATA list as prepareScript read it, the
-// script's bytes), arranges the view, and writes the workbook into a ZIP
-// stream whose pieces it gathers into Blobs as they come, so that the file
-// is never whole in its memory. The page sends {start: {declared, nvar,
+// sandbox's declarations, packed as the sandbox sends them, the DATA list
+// as prepareScript read it, the script's bytes), arranges the view, and
+// writes the workbook into a ZIP stream whose pieces it gathers into Blobs
+// as they come, so that the file is never whole in its memory. The page sends {start: {declared, nvar,
 // count, long, name, view, size}}, then the script's bytes and the items'
 // offsets in pieces ({bytes, at}, {starts, at}), then {write}. The Worker
 // posts {progress} (a share, 0 to 1) as it writes, then {blob}, or {error}
@@ -12,6 +12,7 @@
 import { XLSX_TYPE, ZIP_LIBRARY, writeWorkbook } from './xlsx.js';
 import { ZipStream } from './zip-stream.js';
 import { tableOf } from '../model/declarations.js';
+import { unpackedDeclarations } from '../sandbox/packed.js';
 import { arrange } from '../model/view.js';
 
 // The archive's pieces go into a Blob of their own each time they reach
@@ -25,7 +26,7 @@ let job = null;
 // Writes the file of `job`, posting its progress and then the file.
 async function writeFile({ declared, nvar, count, long, name, view, bytes, starts }) {
   const fflate = await import(ZIP_LIBRARY);
-  const layout = arrange(tableOf(declared, { nvar, starts, count, long }, bytes, name), view);
+  const layout = arrange(tableOf(unpackedDeclarations(declared), { nvar, starts, count, long }, bytes, name), view);
   const blobs = [];
   let pieces = [];
   let size = 0;

@@ -15,6 +15,7 @@ import { tableOf } from '../model/declarations.js';
 import { prepareScriptInSteps } from '../model/script-data.js';
 import { arrange, emptyOf, queryOf, viewOfQuery, withSortKept } from '../model/view.js';
 import { ScriptError, runInSandbox } from '../sandbox/client.js';
+import { packedDeclarations } from '../sandbox/packed.js';
 import { detailsOf } from './details.js';
 import { keepFolding } from './folding.js';
 import { scriptBytesOf } from './script-source.js';
@@ -433,19 +434,21 @@ function saveXlsx() {
   sendTable(worker, sources.get(table), table.name, view);
 }
 
-// How many bytes, or offsets, go to the XLSX Worker in one message.
-const PIECE_ITEMS = 1 << 22;
+// How many bytes of the script, or of its offsets, go to the XLSX Worker
+// in one message.
+const PIECE_BYTES = 1 << 22;
 
 // Sends the table's script to the XLSX Worker (xlsx-worker.js says how),
-// then asks for the file. The bytes and offsets go in pieces, each copied
-// in a task of its own: a script of 214 MB and its offsets, copied in one
-// message, held the page 0.7 s.
+// then asks for the file. The declarations go packed, and the bytes and
+// offsets in pieces, each copied in a task of its own: a script of 214 MB
+// and its offsets, copied in one message, held the page 0.7 s.
 async function sendTable(worker, { declared, data, bytes }, name, view) {
   const { nvar, starts, count, long } = data;
-  worker.postMessage({ start: { declared, nvar, count, long, name, view, size: bytes.length } });
+  worker.postMessage({ start: { declared: packedDeclarations(declared), nvar, count, long, name, view, size: bytes.length } });
   for (const [key, array] of [['bytes', bytes], ['starts', starts]]) {
-    for (let at = 0; at < array.length; at += PIECE_ITEMS) {
-      const piece = array.slice(at, at + PIECE_ITEMS);
+    const items = PIECE_BYTES / array.BYTES_PER_ELEMENT;
+    for (let at = 0; at < array.length; at += items) {
+      const piece = array.slice(at, at + items);
       worker.postMessage({ [key]: piece, at }, [piece.buffer]);
       await new Promise((resolve) => setTimeout(resolve, 0));
     }

@@ -3,6 +3,8 @@
 // runs them in an opaque origin and answers with what they declared,
 // through a port that it hands over with the token of its address.
 
+import { isRecord, notAReply, unpackedDeclarations } from './packed.js';
+
 // What went wrong with a script, in the reader's words; `stopsAt` is the
 // line where a page that loads the script stops, 0 when it would not.
 export class ScriptError extends Error {
@@ -43,43 +45,6 @@ function failureError({ message, line, syntax, sandbox }, text) {
     : `The script stops with an error (${detail}).`, line || 1);
 }
 
-// The frame is code of the page's own, but its reply comes from where the
-// table's script ran: each part is checked for the shape the frame sends,
-// and anything else is no reply (a TypeError).
-const notAReply = () => {
-  throw new TypeError('not a reply of the sandbox');
-};
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-
-// A list as the sandbox sends it (its items' texts one after another, and
-// each item's length, -1 for none) made a list again.
-function unpackedList(packed) {
-  const { texts, lengths } = packed;
-  if (typeof texts !== 'string' || !(lengths instanceof Int32Array)) notAReply();
-  const items = new Array(lengths.length);
-  let at = 0;
-  for (let k = 0; k < lengths.length; k++) {
-    const length = lengths[k];
-    if (length < -1) notAReply();
-    items[k] = length < 0 ? null : texts.slice(at, at + length);
-    at += Math.max(length, 0);
-  }
-  if (at !== texts.length) notAReply();
-  return items;
-}
-
-// One declaration: a text, a number, none, or a packed list.
-function declarationValue(value) {
-  if (value === null || typeof value === 'string' || typeof value === 'number') return value;
-  return isRecord(value) ? unpackedList(value) : notAReply();
-}
-
-function declarationFieldsOf(fields) {
-  if (fields === null) return null;
-  if (!isRecord(fields)) notAReply();
-  return Object.fromEntries(Object.entries(fields).map(([key, value]) => [key, declarationValue(value)]));
-}
-
 // The sandbox's reply: {declared: {globals, vars}}, its lists unpacked, or
 // {failure: {message, line, syntax, sandbox}}.
 function replyOf(data) {
@@ -91,9 +56,7 @@ function replyOf(data) {
     const { message, line, syntax, sandbox } = failure;
     return { failure: { message, line, syntax, sandbox } };
   }
-  const { declared } = data;
-  if (!isRecord(declared) || !(declared.vars === null || Array.isArray(declared.vars))) notAReply();
-  return { declared: { globals: declarationFieldsOf(declared.globals), vars: declared.vars && declared.vars.map(declarationFieldsOf) } };
+  return { declared: unpackedDeclarations(data.declared) };
 }
 
 // A fresh token for a sandbox frame's address: 128 random bits in hex.
