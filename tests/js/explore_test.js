@@ -271,6 +271,10 @@ test('the panel ticks, filters, pivots, swaps and sorts; back and forward step t
     to.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
   });
   assert.equal(await page.evaluate(() => location.search), '?table=../tables/grid.qb.js&rows=region,year,sex&columns=');
+  // A variable of one value ticked stays in its list, which says that the caption names it.
+  await open(page, '?table=../tables/grid.qb.js&pick=sex:women');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('ol.variables .name')].map((e) => e.textContent)),
+    ['region', 'sex (in the caption: women)', 'year']);
   // Nothing ticked: said, and nothing drawn.
   await open(page, '?table=../tables/grid.qb.js&pick=sex:');
   assert.deepEqual(await page.evaluate(() => [document.getElementById('empty')?.textContent, document.querySelector('#output table')]),

@@ -112,8 +112,12 @@ export class SelectionPanel {
       const list = elementOf('ol', { class: 'variables', 'aria-labelledby': `${side}-title`, 'data-side': side });
       view[side].forEach((i, at) => {
         const name = table.variables[i].name;
+        // A variable of one value heads nothing on screen: the caption names it.
+        const picks = picksOf(table, view, i);
+        const inCaption = picks.length === 1
+          ? elementOf('span', { class: 'hint', text: ` (in the caption: ${table.variables[i].values[picks[0]]})` }) : '';
         const item = elementOf('li', { draggable: 'true', 'data-variable': String(i) },
-          elementOf('span', { class: 'name', text: name }),
+          elementOf('span', { class: 'name' }, name, inCaption),
           buttonOf('Up', `Move ${name} up`, `up-${i}`, () => this.move(i, side, at - 1, 'up')),
           buttonOf('Down', `Move ${name} down`, `down-${i}`, () => this.move(i, side, at + 1, 'down')),
           buttonOf(`To ${other}`, `Move ${name} to the ${other}`, `side-${i}`,
