@@ -3,11 +3,12 @@
 // sandbox's declarations, packed as the sandbox sends them, the DATA list
 // as prepareScript read it, the script's bytes), arranges the view, and
 // writes the workbook into a ZIP stream whose pieces it gathers into Blobs
-// as they come, so that the file is never whole in its memory. The page sends {start: {declared, nvar,
-// count, long, name, view, size}}, then the script's bytes and the items'
-// offsets in pieces ({bytes, at}, {starts, at}), then {write}. The Worker
-// posts {progress} (a share, 0 to 1) as it writes, then {blob}, or {error}
-// (a message for the reader); the page ends it for a Cancel.
+// as they come, so that the file is never whole in its memory. The page
+// sends {start: {declared, nvar, count, long, name, view, size}}, then the
+// script's bytes and the items' offsets in pieces ({bytes, at}, {starts,
+// at}), then {write}. The Worker posts {progress} (a share, 0 to 1) as it
+// writes, then {blob}, or {error} (a message for the reader); the page
+// ends it for a Cancel.
 
 import { XLSX_TYPE, ZIP_LIBRARY, writeWorkbook } from './xlsx.js';
 import { ZipStream } from './zip-stream.js';

@@ -209,9 +209,9 @@ function* decodeInSteps(bytes, from, to) {
 // text and number as itemText and itemNumber give them. `firstLine` is the
 // script's line number of the list's first line. A generator that stops
 // after each STEP_ITEMS items, before each piece of a long item that it
-// decodes and after them, and returns the list. Throws a scriptError for an item that is no
-// number and no quoted text, or for items that a page would not read as a
-// list.
+// decodes and after them, and returns the list. Throws a scriptError for
+// an item that is no number and no quoted text, or for items that a page
+// would not read as a list.
 function* readDataList(bytes, { dataStart, dataEnd }, firstLine) {
   let starts = new Uint32Array(Math.max(16, Math.ceil((dataEnd - dataStart) / 4)));
   let count = 0;
@@ -322,8 +322,8 @@ export function prepareScript(bytes) {
 // prepareScript's work on the page itself, where it has no Worker for it:
 // in steps (of STEP_ITEMS items, a piece of a long item decoded, or one
 // pass over it), each its own task, so that the page answers its reader
-// between them. Resolves with what
-// prepareScript returns, rejects with what it throws.
+// between them. Resolves with what prepareScript returns, rejects with
+// what it throws.
 export async function prepareScriptInSteps(bytes) {
   const steps = prepareSteps(bytes);
   const channel = new MessageChannel();

@@ -1,7 +1,7 @@
 // Declarations as the sandboxed frame sends them: texts, numbers and
 // nones as they are, and each list packed, its items' texts as one text
 // and their lengths, which crosses between threads many times faster than
-// the list. The page's Workers get them so too.
+// the list. The page's XLSX Worker gets them so too.
 
 // The frame is code of the page's own, but its reply comes from where the
 // table's script ran: each part is checked for the shape the frame sends,
